@@ -1,0 +1,104 @@
+#pragma once
+
+#include <vector>
+
+#include <QMainWindow>
+
+#include "platform/automation.h"
+#include "platform/mouse.h"
+#include "platform/openpicturedialog.h"
+#include "platform/tbitmap.h"
+#include "platform/tchart.h"
+#include "ui_form1.h"
+
+class QMenu;
+class QAction;
+class TForm2;
+
+// The main window. Its components are members by their layout names; the shared state of the
+// measurements and tables lives here, so every window starts from the start values.
+class TForm1 : public QMainWindow, public Ui::TForm1 {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Components made in code rather than in the layout.
+    TLineSeries* Series1 = nullptr;
+    TLineSeries* Series2 = nullptr;
+    TLineSeries* Series3 = nullptr;
+    QMenu* Pop = nullptr;
+    QAction* Supprimerlaligne1 = nullptr;
+    TOpenPictureDialog openpic;
+
+    // The help window; found among the application's windows when not set.
+    TForm2* Form2 = nullptr;
+
+    // State shared by the handlers.
+    int xdeb = 0;
+    int ydeb = 0;
+    int xfin = 0;
+    int yfin = 0;
+    // Indexed by image column and row; at least 641 entries, grown to any box a release measures.
+    std::vector<float> profcol = std::vector<float>(641, 0.0f);
+    std::vector<float> proflig = std::vector<float>(641, 0.0f);
+    float valfond = 0.0f;
+    float demimax = 0.0f;
+    float valfwhm = 0.0f;
+    float pente = 0.0f;
+    float ordonnee = 0.0f;
+    int nbmes = 0;
+    int nbmesv = 0;
+    int nbmesb = 0;
+    TBitmap* imglegende = nullptr;
+    TBitmap* imgbrute = nullptr;
+    OleVariant xlappli;
+    OleVariant xlclasseur;
+
+    // Start-up.
+    void FormCreate();
+
+    // Image opening and the legend toggle.
+    void Ouvrir1Click();
+    void convertjpg(const QString& fileName);
+    void videgrill();
+    void comlegendeClick();
+
+    // Selection box and read-out.
+    void onpicmousedown(TMouseButton button, TShiftState shift, int x, int y);
+    void onmousemove(TShiftState shift, int x, int y);
+
+    // Measurements.
+    void picMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void integration();
+    void fondciel();
+    void integtot();
+    void FWHM();
+    void scan(int x1, int y1, int x2, int y2);
+
+    // Tables and export.
+    void comfinvClick();
+    void comfinbClick();
+    void Ongrilclick();
+    void Supprimerlaligne1Click();
+    void tri();
+    void Button1Click();
+
+    // Help, logo and exit.
+    void N1Click();
+    void Onzorvikclick();
+    void Quitter1Click();
+
+    TForm2* helpWindow();
+
+private:
+    void buildComponents();
+    void bindEvents();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Hands an address to the desktop's browser; true when it was accepted.
+bool ouvrirlien(const QString& address);

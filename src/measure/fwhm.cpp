@@ -1,0 +1,4 @@
+#include "app/tform1.h"
+
+// Placeholder, replaced by the real handlers.
+void TForm1::FWHM() {}

@@ -1,0 +1,110 @@
+#include "platform/tbitmap.h"
+
+#include <QPainter>
+
+namespace {
+
+QFont canvasFont()
+{
+    // The window font of the layouts: 8 points at 96 dpi, drawn without smoothing.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+}  // namespace
+
+void TBitmap::setImage(const QImage& image)
+{
+    image_ = image;
+}
+
+int TBitmap::pixelInside(int x, int y) const
+{
+    switch (image_.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return colorValue(reinterpret_cast<const QRgb*>(image_.constScanLine(y))[x]);
+    case QImage::Format_Indexed8: {
+        const int index = image_.constScanLine(y)[x];
+        const auto& table = image_.colorTable();
+        return index < table.size() ? colorValue(table[index]) : 0;
+    }
+    case QImage::Format_RGB888: {
+        const uchar* p = image_.constScanLine(y) + 3 * x;
+        return p[0] + 256 * p[1] + 65536 * p[2];
+    }
+    default:
+        return colorValue(image_.pixel(x, y));
+    }
+}
+
+QImage& TBitmap::imageForDrawing()
+{
+    if (image_.format() != QImage::Format_RGB32 && image_.format() != QImage::Format_ARGB32)
+        image_ = image_.convertToFormat(QImage::Format_RGB32);
+    image_.detach();
+    return image_;
+}
+
+void TCanvas::textOut(int x, int y, const QString& text)
+{
+    if (owner_.empty())
+        return;
+    QImage& image = owner_.imageForDrawing();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QFont font = canvasFont();
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const QRect box(x, y, metrics.horizontalAdvance(text), metrics.height());
+    if (brushStyle_ == BrushStyle::Solid)
+        painter.fillRect(box, brushColor_);
+    painter.setPen(fontColor_);
+    painter.drawText(QPoint(x, y + metrics.ascent()), text);
+    painter.end();
+    owner_.changed();
+}
+
+void TCanvas::lineTo(int x, int y)
+{
+    const QPoint from = penPos_;
+    penPos_ = QPoint(x, y);
+    if (owner_.empty())
+        return;
+    QImage& image = owner_.imageForDrawing();
+    // Bresenham from the pen position, stopping before the end pixel as the platform's lines do.
+    const int dx = std::abs(x - from.x()), sx = from.x() < x ? 1 : -1;
+    const int dy = -std::abs(y - from.y()), sy = from.y() < y ? 1 : -1;
+    int err = dx + dy;
+    int cx = from.x(), cy = from.y();
+    const QRgb colour = penColor_.rgb();
+    while (cx != x || cy != y) {
+        if (cx >= 0 && cy >= 0 && cx < image.width() && cy < image.height())
+            reinterpret_cast<QRgb*>(image.scanLine(cy))[cx] = colour;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            cx += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            cy += sy;
+        }
+    }
+    owner_.changed();
+}
+
+void TCanvas::draw(int x, int y, const TBitmap& source)
+{
+    if (owner_.empty() || source.empty())
+        return;
+    QImage& image = owner_.imageForDrawing();
+    QPainter painter(&image);
+    painter.drawImage(QPoint(x, y), source.image());
+    painter.end();
+    owner_.changed();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <vector>
+
+#include <QChartView>
+#include <QColor>
+#include <QObject>
+
+class QLineSeries;
+class QValueAxis;
+class TChart;
+
+// A line series that keeps its points in ascending order of x.
+class TLineSeries : public QObject {
+    Q_OBJECT
+
+public:
+    TLineSeries(TChart& chart, const QColor& colour);
+
+    void clear();
+    // Inserted after any point of equal x, so equal x keep the order they came in.
+    int addXY(double x, double y);
+    int count() const { return static_cast<int>(points_.size()); }
+    double xValue(int i) const { return points_.at(i).x(); }
+    double yValue(int i) const { return points_.at(i).y(); }
+    QColor color() const { return colour_; }
+    QLineSeries* series() const { return series_; }
+    double maxY() const;
+
+private:
+    TChart& chart_;
+    QColor colour_;
+    QLineSeries* series_;
+    std::vector<QPointF> points_;
+};
+
+// The profile chart: no legend, left axis from 0 up to the largest value shown.
+class TChart : public QChartView {
+    Q_OBJECT
+    Q_PROPERTY(QString title READ title WRITE setTitle)
+
+public:
+    explicit TChart(QWidget* parent = nullptr);
+
+    QString title() const;
+    void setTitle(const QString& title);
+    TLineSeries* addSeries(const QColor& colour);
+    // Called by a series after each change: the axes follow the points shown.
+    void rescale();
+    double leftAxisMin() const;
+    double leftAxisMax() const;
+
+private:
+    std::vector<TLineSeries*> series_;
+    QValueAxis* axisX_;
+    QValueAxis* axisY_;
+};

@@ -1,0 +1,36 @@
+#include "platform/tscrollbox.h"
+
+#include "platform/timage.h"
+#include "platform/tshape.h"
+
+TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent)
+{
+    setWidgetResizable(false);
+    setFrameShape(QFrame::NoFrame);
+}
+
+void TScrollBox::updateRange()
+{
+    QWidget* contents = widget();
+    if (!contents)
+        return;
+    QSize extent = viewport()->size();
+    for (QObject* child : contents->children()) {
+        auto* shape = qobject_cast<TShape*>(child);
+        if (!shape || !shape->isVisible())
+            continue;
+        const QRect r = shape->coveredRect();
+        extent = extent.expandedTo(QSize(r.right() + 1, r.bottom() + 1));
+    }
+    if (contents->size() != extent)
+        contents->resize(extent);
+    for (QObject* child : contents->children())
+        if (auto* picture = qobject_cast<TImage*>(child))
+            picture->setGeometry(QRect(QPoint(0, 0), extent));
+}
+
+void TScrollBox::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    updateRange();
+}

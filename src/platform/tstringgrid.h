@@ -1,0 +1,90 @@
+#pragma once
+
+#include <map>
+#include <utility>
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QString>
+
+class QMenu;
+
+// A string grid: a cell store by (column, row) apart from the rows it shows. Any row can be written
+// and read; the empty text is the same as never written. Only rows 0 to rowCount() - 1 are shown,
+// the fixed rows at the top, then the rows from topRow() on.
+class TStringGrid : public QAbstractScrollArea {
+    Q_OBJECT
+    Q_PROPERTY(QColor fixedColor READ fixedColor WRITE setFixedColor)
+    Q_PROPERTY(int colCount READ colCount WRITE setColCount)
+    Q_PROPERTY(int rowCount READ rowCount WRITE setRowCount)
+    Q_PROPERTY(int defaultColWidth READ defaultColWidth WRITE setDefaultColWidth)
+    Q_PROPERTY(int defaultRowHeight READ defaultRowHeight WRITE setDefaultRowHeight)
+
+public:
+    explicit TStringGrid(QWidget* parent = nullptr);
+
+    QString cell(int col, int row) const;
+    void setCell(int col, int row, const QString& text);
+
+    int colCount() const { return colCount_; }
+    void setColCount(int n);
+    int rowCount() const { return rowCount_; }
+    // The grid's rules: never below 1; at or below the fixed rows the fixed rows become count - 1
+    // and the current cell goes to (0, 0); a current row beyond the new count becomes the last row.
+    // The current cell moves without a click event.
+    void setRowCount(int n);
+    int fixedRows() const { return fixedRows_; }
+    int topRow() const { return topRow_; }
+    void setTopRow(int row);  // not clamped
+    int row() const { return row_; }
+    int col() const { return col_; }
+    // Moves the current cell as the user would, raising the click event when it changes.
+    void selectCell(int col, int row);
+
+    QColor fixedColor() const { return fixedColor_; }
+    void setFixedColor(const QColor& c);
+    int defaultColWidth() const { return colWidth_; }
+    void setDefaultColWidth(int w);
+    int defaultRowHeight() const { return rowHeight_; }
+    void setDefaultRowHeight(int h);
+
+    // The menu a right click opens; it acts on the current row, which the right click does not move.
+    void setPopupMenu(QMenu* menu) { popup_ = menu; }
+
+    // The shown row at a point of the viewport, or -1 for the blank area below the last row.
+    int rowAt(int y) const;
+    int colAt(int x) const;
+    // The rectangle of a shown cell in viewport coordinates (empty when not shown).
+    QRect cellRect(int col, int row) const;
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateScrollBar();
+    int visibleScrollingRows() const;
+    void moveCurrent(int col, int row);
+
+    std::map<std::pair<int, int>, QString> cells_;
+    int colCount_ = 3;
+    int rowCount_ = 100;
+    int fixedRows_ = 1;
+    int topRow_ = 1;
+    int row_ = 1;
+    int col_ = 0;
+    int colWidth_ = 40;
+    int rowHeight_ = 24;
+    QColor fixedColor_ = QColor(0xF0, 0xF0, 0xF0);
+    QMenu* popup_ = nullptr;
+    bool pressedOnCell_ = false;
+    bool syncingScroll_ = false;
+};

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include "platform/exceptions.h"
+#include "platform/fpu.h"
+#include "platform/handler.h"
+#include "platform/numtext.h"
+#include "platform/tchart.h"
+#include "platform/tstringgrid.h"
+
+namespace {
+
+struct FormatCase {
+    const char* pattern;
+    long double value;
+    const char* expected;
+    const char* why;
+};
+
+TEST(FormatFloat, RoundsFromEighteenDigitsHalfAwayFromZero)
+{
+    const FormatCase cases[] = {
+        {"0.00", 150.0L / 10000, "0.02", "total integration example: 0.015 shows 0.02"},
+        {"0.0", 150.0L / 10000, "0.0", "the same result in the status panel"},
+        {"0.0", 1592.2f, "1592.2", "sky level example"},
+        {"0.0", 25165.822265625L, "25165.8", "profile value"},
+        {"0.0", 0.05L, "0.1", "half goes away from zero"},
+        {"0.0", -0.05L, "-0.1", "and away from zero below it"},
+        {"0.0", -0.04L, "0.0", "a value rounding to zero has no minus"},
+        {"0.00", -0.0L, "0.00", "negative zero"},
+        {"0.0", 3.0f, "3.0", "whole width"},
+        {"0.0", -1.0f, "-1.0", "width -1"},
+        {"0.0", 9.96L, "10.0", "carry into a new digit"},
+        {"0.00", 0.999L, "1.00", "carry through the decimals"},
+        {"0.0", 123456789.0L, "123456789.0", "large value"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatFloat(QString::fromLatin1(c.pattern), c.value), QString::fromLatin1(c.expected)) << c.why;
+}
+
+TEST(FormatFloat, UsesTheUsersDecimalSeparator)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    EXPECT_EQ(formatFloat(QStringLiteral("0.00"), 150.0L / 10000), QStringLiteral("0,02"));
+    EXPECT_EQ(formatFloat(QStringLiteral("0.0"), 3.0L), QStringLiteral("3,0"));
+    QLocale::setDefault(saved);
+}
+
+TEST(StrToInt, FollowsThePlatformConversion)
+{
+    const struct {
+        const char* text;
+        int value;
+    } good[] = {{"0", 0},          {"42", 42},        {"  42", 42},        {"-7", -7},       {"+7", 7},
+                {"$1F", 31},       {"x10", 16},       {"X10", 16},         {"0x10", 16},     {"0XfF", 255},
+                {"-$10", -16},     {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+                {"$FFFFFFFF", -1}, {"007", 7}};
+    for (const auto& c : good)
+        EXPECT_EQ(strToInt(QString::fromLatin1(c.text)), c.value) << c.text;
+
+    const char* bad[] = {"", " ", "x", "$", "0x", "12a", "12 ", "1.5", "\t3", "2147483648", "-2147483649",
+                         "$100000000", "--1", "abc"};
+    for (const char* text : bad) {
+        try {
+            strToInt(QString::fromLatin1(text));
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(QString::fromLatin1(text)));
+        }
+    }
+}
+
+TEST(CheckedDivide, NamesZeroDivideAndInvalidOperation)
+{
+    EXPECT_EQ(checkedDivide(3, 2), 1.5L);
+    try {
+        checkedDivide(5, 0);
+        ADD_FAILURE();
+    } catch (const EZeroDivide& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Division par zéro en virgule flottante"));
+    }
+    try {
+        checkedDivide(0, 0);
+        ADD_FAILURE();
+    } catch (const EInvalidOp& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Opération en virgule flottante incorrecte"));
+    }
+}
+
+TEST(RoundHalfEven, GoesToTheEvenNeighbour)
+{
+    EXPECT_EQ(roundHalfEven(10.5L), 10);
+    EXPECT_EQ(roundHalfEven(11.5L), 12);
+    EXPECT_EQ(roundHalfEven(12.5L), 12);
+    EXPECT_EQ(roundHalfEven(-0.5L), 0);
+    EXPECT_EQ(roundHalfEven(13.4L), 13);
+}
+
+TEST(DefaultHandler, AddsAFullStopAfterCharactersSortingAfterIt)
+{
+    EXPECT_EQ(withFullStop(QStringLiteral("Erreur JPEG #53")), QStringLiteral("Erreur JPEG #53."));
+    EXPECT_EQ(withFullStop(QStringLiteral("fini.")), QStringLiteral("fini."));
+    EXPECT_EQ(withFullStop(QStringLiteral("Extension de fichier image inconnue (.)")),
+              QStringLiteral("Extension de fichier image inconnue (.)"));
+    EXPECT_EQ(withFullStop(QStringLiteral("'' n'est pas une valeur entière correcte")),
+              QStringLiteral("'' n'est pas une valeur entière correcte."));
+    EXPECT_EQ(withFullStop(QString()), QString());
+}
+
+TEST(StringGrid, StoresCellsApartFromTheShownRows)
+{
+    TStringGrid grid;
+    grid.setRowCount(100);
+    grid.setCell(2, 150, QStringLiteral("far"));
+    EXPECT_EQ(grid.cell(2, 150), QStringLiteral("far"));
+    EXPECT_EQ(grid.rowCount(), 100);
+    grid.setCell(2, 150, QString());
+    EXPECT_EQ(grid.cell(2, 150), QString());
+    EXPECT_EQ(grid.cell(0, 5), QString());
+    grid.setTopRow(250);
+    EXPECT_EQ(grid.topRow(), 250);
+}
+
+TEST(StringGrid, ShrinkingFollowsTheGridRules)
+{
+    TStringGrid grid;
+    grid.setRowCount(3);
+    EXPECT_EQ(grid.row(), 1);
+    grid.selectCell(1, 2);
+    grid.setRowCount(2);
+    EXPECT_EQ(grid.row(), 1);
+    EXPECT_EQ(grid.col(), 1);
+    grid.setRowCount(1);
+    EXPECT_EQ(grid.fixedRows(), 0);
+    EXPECT_EQ(grid.row(), 0);
+    EXPECT_EQ(grid.col(), 0);
+    grid.setRowCount(0);
+    EXPECT_EQ(grid.rowCount(), 1);
+}
+
+TEST(LineSeries, KeepsPointsInAscendingX)
+{
+    TChart chart;
+    TLineSeries* s = chart.addSeries(Qt::red);
+    s->addXY(2, 20);
+    s->addXY(0, 0);
+    s->addXY(1, 10);
+    s->addXY(1, 11);
+    ASSERT_EQ(s->count(), 4);
+    EXPECT_EQ(s->xValue(0), 0);
+    EXPECT_EQ(s->yValue(1), 10);
+    EXPECT_EQ(s->yValue(2), 11);
+    EXPECT_EQ(s->xValue(3), 2);
+    EXPECT_EQ(chart.leftAxisMin(), 0);
+    EXPECT_EQ(chart.leftAxisMax(), 20);
+    s->clear();
+    EXPECT_EQ(s->count(), 0);
+}
+
+}  // namespace
