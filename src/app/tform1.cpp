@@ -96,9 +96,14 @@ void TForm1::buildComponents()
     Supprimerlaligne1->setObjectName(QStringLiteral("Supprimerlaligne1"));
     gril->setPopupMenu(Pop);
     centralwidget->installEventFilter(this);
+    const QList<QWidget*> tabOrder = {bar, GroupBox1, optprof, optinteg, optfond, optfwhm, optinttot, Chart1,
+                                      Button1, PageControl1, PageControl2, comfinv, comfinb};
+    for (int i = 0; i + 1 < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
     // The client area of the layout, below the menu bar, centred on the screen.
     resize(836, 563 + menup->sizeHint().height());
+    layout()->activate();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "support/fixtures.h"
+
+namespace {
+
+using Layout = WindowTest;
+
+struct Component {
+    const char* name;
+    const char* className;
+    QRect geometry;  // empty: fills its parent
+    const char* text;
+};
+
+QString textOf(QWidget* w)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w))
+        return g->title();
+    if (auto* c = qobject_cast<TChart*>(w))
+        return c->title();
+    return QString();
+}
+
+TEST_F(Layout, PlacesEveryComponentOfTheMainWindow)
+{
+    const Component components[] = {
+        {"comlegende", "QToolButton", {35, 237, 104, 24}, "Afficher légendes"},
+        {"bar", "TStatusBar", {0, 544, 836, 19}, ""},
+        {"GroupBox1", "QGroupBox", {0, 2, 175, 78}, "Fonctions"},
+        {"Image2", "TImage", {9, 21, 45, 45}, ""},
+        {"optprof", "QRadioButton", {104, 33, 70, 15}, "Profil diag"},
+        {"optinteg", "QRadioButton", {97, 12, 77, 18}, "Scan boîte"},
+        {"optfond", "QRadioButton", {66, 21, 70, 20}, "Fond ciel"},
+        {"optfwhm", "QRadioButton", {86, 57, 69, 19}, "FWHM"},
+        {"optinttot", "QRadioButton", {66, 45, 107, 15}, "Intégration totale"},
+        {"Chart1", "TChart", {0, 84, 175, 150}, "Profil"},
+        {"Button1", "QPushButton", {35, 517, 104, 24}, "Passage à XL"},
+        {"PageControl1", "QTabWidget", {177, 2, 658, 541}, ""},
+        {"sbox", "TScrollBox", {}, ""},
+        {"pic", "TImage", {}, ""},
+        {"ligne", "TShape", {}, ""},
+        {"cercle", "TShape", {}, ""},
+        {"ScrollBox1", "TScrollBox", {}, ""},
+        {"picv", "TImage", {}, ""},
+        {"ScrollBox2", "TScrollBox", {}, ""},
+        {"picB", "TImage", {}, ""},
+        {"PageControl2", "QTabWidget", {13, 289, 152, 225}, ""},
+        {"gril", "TStringGrid", {0, 0, 144, 190}, ""},
+        {"grillv", "TStringGrid", {0, 0, 144, 190}, ""},
+        {"grillb", "TStringGrid", {0, 0, 144, 190}, ""},
+        {"comfinv", "QPushButton", {8, 263, 77, 24}, "Travail->V"},
+        {"comfinb", "QPushButton", {94, 263, 77, 24}, "Travail->B"},
+    };
+    for (const Component& c : components) {
+        auto* w = form->findChild<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_TRUE(w->inherits(c.className)) << c.name << " is " << w->metaObject()->className();
+        if (!c.geometry.isEmpty()) {
+            EXPECT_EQ(w->geometry(), c.geometry) << c.name;
+        }
+        EXPECT_EQ(textOf(w), QString::fromUtf8(c.text)) << c.name;
+    }
+    EXPECT_EQ(form->ligne->left(), 287);
+    EXPECT_EQ(form->ligne->top(), 13);
+    EXPECT_EQ(form->ligne->width(), 44);
+    EXPECT_EQ(form->ligne->height(), 7);
+    EXPECT_EQ(form->cercle->width(), 6);
+    EXPECT_EQ(form->ligne->penColor(), QColor(Qt::yellow));
+    EXPECT_EQ(form->cercle->penColor(), QColor(Qt::red));
+}
+
+TEST_F(Layout, GivesTheWindowItsCaptionSizeAndFrame)
+{
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Orvaline"));
+    EXPECT_EQ(form->centralWidget()->geometry().size(), QSize(836, 563));
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(form->font().family(), QStringLiteral("MS Sans Serif"));
+}
+
+TEST_F(Layout, OffersOnlyTheSkyAndTotalIntegrationModes)
+{
+    EXPECT_TRUE(form->optfond->isChecked());
+    for (QRadioButton* hidden : {form->optprof, form->optinteg, form->optfwhm})
+        EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
+    EXPECT_FALSE(form->optfond->isHidden());
+    EXPECT_FALSE(form->optinttot->isHidden());
+    form->optinttot->click();
+    EXPECT_FALSE(form->optfond->isChecked());
+    form->optfond->setChecked(true);
+    EXPECT_FALSE(form->optinttot->isChecked());
+}
+
+TEST_F(Layout, BuildsTheTablesTabsAndStatusPanels)
+{
+    for (TStringGrid* grid : {form->gril, form->grillv, form->grillb}) {
+        EXPECT_EQ(grid->colCount(), 3);
+        EXPECT_EQ(grid->rowCount(), 100);
+        EXPECT_EQ(grid->fixedRows(), 1);
+        EXPECT_EQ(grid->defaultColWidth(), 40);
+        for (int row = 0; row < 100; ++row)
+            EXPECT_EQ(grid->cell(0, row), QString());
+    }
+    EXPECT_EQ(form->grillv->fixedColor(), QColor(0, 255, 0));
+    EXPECT_EQ(form->grillb->fixedColor(), QColor(0, 255, 255));
+
+    const QStringList imageTabs = {QStringLiteral("Image Travail"), QStringLiteral("Image V"), QStringLiteral("Image B")};
+    const QStringList tableTabs = {QStringLiteral("Travail"), QStringLiteral("Val V"), QStringLiteral("Val B")};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(form->PageControl1->tabText(i), imageTabs[i]);
+        EXPECT_EQ(form->PageControl2->tabText(i), tableTabs[i]);
+    }
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
+    EXPECT_EQ(form->PageControl2->currentWidget(), form->TabSheet4);
+
+    const struct {
+        const char* text;
+        int width;
+    } panels[] = {{"px", 150}, {"larg", 150}, {"fond", 150}, {"fwhm", 100}, {"integtot", 100}, {"nom", 50}};
+    ASSERT_EQ(form->bar->panelCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(form->bar->panelText(i), QString::fromLatin1(panels[i].text));
+        EXPECT_EQ(form->bar->panelWidth(i), panels[i].width);
+    }
+    EXPECT_EQ(form->bar->panelRect(5).left(), 650);
+    EXPECT_EQ(form->bar->panelRect(5).right(), form->bar->QWidget::width() - 1);
+
+    EXPECT_FALSE(form->comlegende->isChecked());
+    EXPECT_TRUE(form->comlegende->isCheckable());
+}
+
+TEST_F(Layout, BuildsTheMenusWithoutShortcuts)
+{
+    const QList<QAction*> bar = form->menup->actions();
+    ASSERT_EQ(bar.size(), 2);
+    EXPECT_EQ(bar[0]->text(), QStringLiteral("&Fichier"));
+    EXPECT_EQ(bar[1], form->N1);
+    EXPECT_EQ(form->N1->text(), QStringLiteral("Ordre &logique"));
+    EXPECT_EQ(form->N1->menu(), nullptr);
+    const QList<QAction*> file = form->Fichier1->actions();
+    ASSERT_EQ(file.size(), 2);
+    EXPECT_EQ(file[0], form->Ouvrir1);
+    EXPECT_EQ(file[1], form->Quitter1);
+    EXPECT_EQ(form->Ouvrir1->text(), QStringLiteral("&Ouvrir"));
+    EXPECT_EQ(form->Quitter1->text(), QStringLiteral("&Quitter"));
+    for (QAction* a : {form->Ouvrir1, form->Quitter1, form->N1, form->Supprimerlaligne1})
+        EXPECT_TRUE(a->shortcut().isEmpty());
+    EXPECT_EQ(form->Supprimerlaligne1->text(), QStringLiteral("Supprimer la ligne"));
+    EXPECT_EQ(form->Pop->actions().size(), 1);
+}
+
+TEST_F(Layout, KeepsTheTabOrder)
+{
+    const QList<QWidget*> order = {form->bar, form->GroupBox1, form->optprof, form->optinteg, form->optfond,
+                                   form->optfwhm, form->optinttot, form->Chart1, form->Button1,
+                                   form->PageControl1, form->PageControl2, form->comfinv, form->comfinb};
+    for (int i = 0; i + 1 < order.size(); ++i) {
+        // Between two entries the chain may pass children of a compound widget, or widgets that take
+        // no focus, which tabbing skips.
+        QWidget* next = order[i]->nextInFocusChain();
+        while (next && next != order[i + 1] && !order.contains(next) &&
+               (order[i]->isAncestorOf(next) || next->focusPolicy() == Qt::NoFocus))
+            next = next->nextInFocusChain();
+        EXPECT_EQ(next, order[i + 1]) << order[i]->objectName().toStdString() << " then "
+                                      << (next ? next->objectName().toStdString() : "none") << " in "
+                                      << (next && next->parentWidget() ? next->parentWidget()->objectName().toStdString() : "");
+    }
+}
+
+TEST(HelpWindow, HoldsTheTwelveLinesOfTheSteps)
+{
+    TForm2 help;
+    EXPECT_EQ(help.windowTitle(), QStringLiteral("Les étapes du traitement"));
+    EXPECT_TRUE(help.Memo1->isReadOnly());
+    EXPECT_EQ(help.Memo1->geometry(), QRect(2, 1, 476, 196));
+    const QStringList expected = {
+        QStringLiteral("Ordre logique des opérations:"),
+        QString(),
+        QStringLiteral("1/ Ouvrez une première image (la verte par exemple)"),
+        QStringLiteral("2/ Vérifiez que la case \"fond de ciel\" est cochée. Sélectionnez une zone sans étoiles (fond de ciel)"),
+        QStringLiteral("3/ Cochez la case \"Intégration totale\""),
+        QStringLiteral("4/ Sélectionnez alors les étoiles mesurées, les unes après les autres: coordonnées et mesures "),
+        QStringLiteral("s'affichent dans la grille \"Travail\"."),
+        QStringLiteral("5/ Une fois la 1ère image terminée, cliquez sur le bouton \"Travail-V\": l'onglet \"Image V\" et la grille "),
+        QStringLiteral("\"Val V\" se remplissent."),
+        QStringLiteral("6/ Reproduisez ces étapes pour la seconde image: la bleue."),
+        QStringLiteral("7/ Une fois les deux images terminées, cliquez sur le bouton \"Passage à XL\" pour emplir une feuille "),
+        QStringLiteral("Excel de vos mesures."),
+    };
+    EXPECT_EQ(help.Memo1->toPlainText().split(QLatin1Char('\n')), expected);
+}
+
+}  // namespace

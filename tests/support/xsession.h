@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// Drives the built program in a real X window with xdotool, the way a user does.
+namespace xsession {
+
+bool haveDisplay();
+QString programPath();
+QString artefactDir();
+// Starts the built program on the real display (the tests themselves render off screen).
+bool startProgram(QProcess& program, const QStringList& args = {});
+// Runs a command, returning its standard output (trimmed); empty on failure.
+QString run(const QString& program, const QStringList& args, int timeoutMs = 20000);
+// Waits for a visible top-level window with this exact name; returns its id or an empty text.
+QString waitForWindow(const QString& name, int timeoutMs = 20000);
+// Saves a screenshot of the root window as artefactDir()/name.png.
+QString screenshot(const QString& name);
+
+}  // namespace xsession
