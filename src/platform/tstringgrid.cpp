@@ -43,7 +43,9 @@ void TStringGrid::setRowCount(int n)
     n = std::max(n, 1);
     rowCount_ = n;
     if (n <= fixedRows_) {
+        // Losing the fixed row starts the grid over: the first row is shown and current.
         fixedRows_ = n - 1;
+        topRow_ = fixedRows_;
         row_ = 0;
         col_ = 0;
     }
