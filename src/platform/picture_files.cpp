@@ -1,23 +1,151 @@
-#include <QFile>
+#include "platform/picture_files.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 
+#include "platform/bmp.h"
 #include "platform/exceptions.h"
+#include "platform/jpeg.h"
+#include "platform/metafile.h"
 #include "platform/tbitmap.h"
 #include "platform/timage.h"
 
-// Placeholder loaders: the readers with the exact error texts replace these.
+QString openFailureReason(int error, const QString& path)
+{
+    switch (error) {
+    case ENOENT:
+        // The system tells a missing file from a missing folder.
+        if (!QFileInfo(path).absoluteDir().exists())
+            return QStringLiteral("Le chemin d’accès spécifié est introuvable.");
+        return QStringLiteral("Le fichier spécifié est introuvable.");
+    case ENOTDIR:
+        return QStringLiteral("Le chemin d’accès spécifié est introuvable.");
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return QStringLiteral("Accès refusé.");
+    case ENAMETOOLONG:
+        return QStringLiteral("Le nom de fichier ou l’extension est trop long.");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("Le système ne peut pas ouvrir le fichier.");
+    case ETXTBSY:
+    case EBUSY:
+        return QStringLiteral(
+            "Le processus ne peut pas accéder au fichier car ce fichier est utilisé par un autre processus.");
+    case EIO:
+        return QStringLiteral("Le périphérique ne reconnaît pas la commande.");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+QByteArray readPictureFile(const QString& path)
+{
+    const auto fail = [&](int error) {
+        throw EFOpenError(QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2")
+                              .arg(path, openFailureReason(error, path)));
+    };
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = name.isEmpty() ? -1 : ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail(name.isEmpty() ? ENOENT : errno);
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        fail(error);
+    }
+    QByteArray data;
+    if (S_ISREG(info.st_mode))
+        data.reserve(qsizetype(info.st_size));
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            throw EReadError(QStringLiteral("Erreur de lecture du flux"));
+        }
+        if (n == 0)
+            break;
+        data.append(chunk, qsizetype(n));
+    }
+    ::close(fd);
+    return data;
+}
+
+qsizetype lastFolderSeparator(const QString& path)
+{
+    return std::max({path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')),
+                     path.lastIndexOf(QLatin1Char(':'))});
+}
+
+QString pictureExtension(const QString& path)
+{
+    const qsizetype folder = lastFolderSeparator(path);
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot > folder ? path.mid(dot) : QString();
+}
+
+QImage decodeIcon(const QByteArray& data)
+{
+    QImageReader::setAllocationLimit(int(maxPictureBytes >> 20));
+    QByteArray bytes = data;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "ico");
+    const QImage image = reader.read();
+    if (image.isNull())
+        throw EInvalidGraphic(QStringLiteral("Icône incorrecte"));
+    return image;
+}
+
 void TBitmap::loadFromFile(const QString& path)
 {
-    QImageReader reader(path, "bmp");
-    QImage image = reader.read();
-    if (image.isNull())
-        throw EInvalidGraphic(QStringLiteral("Image bitmap incorrecte"));
-    setImage(image);
+    // Decoded in full before anything is replaced, so a failure keeps the previous content.
+    setImage(decodeBmp(readPictureFile(path)));
+}
+
+QImage decodePicture(const QString& path, bool* isBitmap)
+{
+    const QString extension = pictureExtension(path).mid(1).toLower();
+    if (isBitmap)
+        *isBitmap = extension == QLatin1String("bmp");
+    if (extension == QLatin1String("bmp"))
+        return decodeBmp(readPictureFile(path));
+    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")) {
+        TJPEGImage jpeg;
+        jpeg.loadFromFile(path);
+        return jpeg.bitmap();
+    }
+    if (extension == QLatin1String("ico"))
+        return decodeIcon(readPictureFile(path));
+    if (extension == QLatin1String("emf") || extension == QLatin1String("wmf"))
+        return renderMetafile(readPictureFile(path), extension == QLatin1String("emf"));
+    throw EInvalidGraphic(QStringLiteral("Extension de fichier image inconnue (.%1)").arg(extension));
 }
 
 void TImage::loadFromFile(const QString& path)
 {
-    auto own = std::make_unique<TBitmap>();
-    own->loadFromFile(path);
-    setBitmap(own.get());
+    // The new graphic is complete before the previous one is dropped.
+    bool isBitmap = false;
+    const QImage image = decodePicture(path, &isBitmap);
+    if (isBitmap) {
+        TBitmap loaded;
+        loaded.setImage(image);
+        setBitmap(&loaded);
+    } else {
+        setGraphic(image);
+    }
 }

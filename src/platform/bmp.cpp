@@ -1,0 +1,109 @@
+#include "platform/bmp.h"
+
+#include <cstdint>
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include "platform/exceptions.h"
+
+namespace {
+
+enum Compression : std::uint32_t { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
+
+std::uint32_t u16(const QByteArray& d, qsizetype at)
+{
+    return std::uint32_t(std::uint8_t(d[at])) | std::uint32_t(std::uint8_t(d[at + 1])) << 8;
+}
+
+std::uint32_t u32(const QByteArray& d, qsizetype at) { return u16(d, at) | u16(d, at + 2) << 16; }
+
+[[noreturn]] void notBitmap() { throw EInvalidGraphic(QStringLiteral("Image bitmap incorrecte")); }
+[[noreturn]] void cutShort() { throw EReadError(QStringLiteral("Erreur de lecture du flux")); }
+
+// What the headers say, checked before Qt's reader sees the file: Qt stops quietly at a short file
+// and leaves the missing rows unset, where we must report it.
+void checkHeaders(const QByteArray& d)
+{
+    const qint64 size = d.size();
+    if (size < 2 || d[0] != 'B' || d[1] != 'M')
+        notBitmap();
+    if (size < 18)
+        cutShort();
+    const std::uint32_t offBits = u32(d, 10);
+    const std::uint32_t infoSize = u32(d, 14);
+    const bool core = infoSize == 12;
+    if (!core && infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 64 && infoSize != 108 &&
+        infoSize != 124)
+        notBitmap();
+    if (size < 14 + qint64(infoSize))
+        cutShort();
+
+    qint64 width, height;
+    std::uint32_t bits, compression = Rgb, colorsUsed = 0, sizeImage = 0;
+    if (core) {
+        width = u16(d, 18);
+        height = u16(d, 20);
+        bits = u16(d, 24);
+    } else {
+        width = std::int32_t(u32(d, 18));
+        height = std::int32_t(u32(d, 22));
+        bits = u16(d, 28);
+        compression = u32(d, 30);
+        sizeImage = u32(d, 34);
+        colorsUsed = u32(d, 46);
+    }
+    if (height < 0)
+        height = -height;
+    if (width <= 0 || height <= 0)
+        notBitmap();
+    const bool bitsOk = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    const bool compressionOk = compression == Rgb || (compression == Rle8 && bits == 8) ||
+                               (compression == Rle4 && bits == 4) ||
+                               (compression == BitFields && (bits == 16 || bits == 32));
+    if (!bitsOk || !compressionOk)
+        notBitmap();
+    if (qint64(width) * height * 4 > qint64(maxPictureBytes))
+        throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));
+
+    // The colour table, or the three masks that follow a 40-byte header.
+    qint64 tableEnd = 14 + infoSize;
+    if (bits <= 8) {
+        const qint64 entries = colorsUsed && colorsUsed < (1u << bits) ? colorsUsed : (1u << bits);
+        tableEnd += entries * (core ? 3 : 4);
+    } else if (compression == BitFields && infoSize == 40) {
+        tableEnd += 12;
+    }
+    if (size < tableEnd)
+        cutShort();
+
+    if (offBits > size)
+        cutShort();
+    if (compression == Rle8 || compression == Rle4) {
+        if (qint64(offBits) + sizeImage > size)
+            cutShort();
+    } else {
+        const qint64 stride = (width * bits + 31) / 32 * 4;
+        if (qint64(offBits) + stride * height > size)
+            cutShort();
+    }
+}
+
+}  // namespace
+
+QImage decodeBmp(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return QImage();
+    checkHeaders(data);
+    QImageReader::setAllocationLimit(int(maxPictureBytes >> 20));
+    QByteArray bytes = data;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
+    reader.setAutoTransform(false);
+    QImage image = reader.read();
+    if (image.isNull())
+        notBitmap();
+    return image;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// A JPEG picture: the file's bytes, decoded by libjpeg at the first request for the image.
+// Colour files give 24-bit pixels as decoded; grey files 8-bit pixels over a palette of 236 grey
+// levels (one-pass quantiser, Floyd-Steinberg). Failures raise EJPEG "Erreur JPEG #<libjpeg code>".
+class TJPEGImage {
+public:
+    TJPEGImage() = default;
+    TJPEGImage(const TJPEGImage&) = delete;
+    TJPEGImage& operator=(const TJPEGImage&) = delete;
+
+    // Reads the whole file and its JPEG header; decoding waits for bitmap().
+    void loadFromFile(const QString& path);
+    void loadFromData(const QByteArray& data);
+
+    // The decoded image, decoded once and then reused.
+    const QImage& bitmap();
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Colour files are reduced to at most 236 colours (two-pass quantiser) when the screen showed
+    // 8 bits per pixel or fewer at start-up. Read once from the primary screen unless set.
+    static void setPalettedScreen(bool paletted);
+    static bool palettedScreen();
+
+    // Limits against hostile headers: the decoded image, libjpeg's own working memory, and the
+    // number of scans a progressive file may hold.
+    static constexpr std::size_t maxImageBytes = std::size_t(512) << 20;
+    static constexpr long maxWorkingMemory = 512L << 20;
+    static constexpr int maxScans = 1000;
+
+private:
+    QByteArray data_;
+    QImage decoded_;
+    bool haveImage_ = false;
+    int width_ = 0;
+    int height_ = 0;
+};

@@ -1,0 +1,104 @@
+#include "platform/metafile.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <emf2svg.h>
+#include <libwmf/api.h>
+#include <libwmf/svg.h>
+
+#include "platform/bmp.h"
+#include "platform/exceptions.h"
+
+namespace {
+
+[[noreturn]] void notMetafile() { throw EInvalidGraphic(QStringLiteral("Métafichier incorrect")); }
+
+QByteArray emfToSvg(const QByteArray& data)
+{
+    // The smallest enhanced metafile is its header record with the " EMF" signature at offset 40.
+    if (data.size() < 88 || std::memcmp(data.constData() + 40, " EMF", 4) != 0)
+        notMetafile();
+    generatorOptions options{};
+    options.nameSpace = const_cast<char*>("");
+    options.svgDelimiter = true;
+    options.emfplus = true;
+    char* svg = nullptr;
+    size_t length = 0;
+    QByteArray copy = data;
+    const int ok = emf2svg(copy.data(), size_t(copy.size()), &svg, &length, &options);
+    QByteArray result = ok && svg ? QByteArray(svg, qsizetype(length)) : QByteArray();
+    std::free(svg);
+    return result;
+}
+
+QByteArray wmfToSvg(const QByteArray& data)
+{
+    wmfAPI_Options options;
+    std::memset(&options, 0, sizeof options);
+    options.function = wmf_svg_function;
+    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    wmfAPI* api = nullptr;
+    if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
+        if (api)
+            wmf_api_destroy(api);
+        return QByteArray();
+    }
+    QByteArray copy = data;
+    QByteArray result;
+    wmfD_Rect bbox;
+    unsigned int width = 0, height = 0;
+    if (wmf_mem_open(api, reinterpret_cast<unsigned char*>(copy.data()), long(copy.size())) == wmf_E_None &&
+        wmf_scan(api, 0, &bbox) == wmf_E_None &&
+        wmf_display_size(api, &width, &height, 72, 72) == wmf_E_None) {
+        wmf_svg_t* device = WMF_SVG_GetData(api);
+        device->out = wmf_stream_create(api, nullptr);
+        device->Description = const_cast<char*>("");
+        device->bbox = bbox;
+        device->width = width;
+        device->height = height;
+        const bool played = wmf_play(api, 0, &bbox) == wmf_E_None;
+        char* text = nullptr;
+        unsigned long length = 0;
+        wmf_stream_destroy(api, device->out, &text, &length);
+        if (played && text)
+            result = QByteArray(text, qsizetype(length));
+        wmf_free(api, text);
+        wmf_mem_close(api);
+    }
+    wmf_api_destroy(api);
+    return result;
+}
+
+}  // namespace
+
+QImage renderMetafile(const QByteArray& data, bool enhanced)
+{
+    const QByteArray svg = enhanced ? emfToSvg(data) : wmfToSvg(data);
+    if (svg.isEmpty())
+        notMetafile();
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid())
+        notMetafile();
+    QSizeF size = renderer.viewBoxF().size();
+    if (size.isEmpty())
+        size = renderer.defaultSize();
+    if (!(size.width() >= 1 && size.height() >= 1))
+        notMetafile();
+    // A header may claim any extent; the drawing is scaled down to what a picture may hold.
+    const double area = size.width() * size.height() * 4;
+    if (area > double(maxPictureBytes))
+        size *= std::sqrt(double(maxPictureBytes) / area);
+    QImage image(QSize(std::max(1, int(size.width())), std::max(1, int(size.height()))), QImage::Format_RGB32);
+    if (image.isNull())
+        throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    return image;
+}
