@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "platform/exceptions.h"
+#include "platform/tshape.h"
 
 TMouseButton toMouseButton(Qt::MouseButton button)
 {
@@ -106,9 +107,36 @@ void TImage::paintEvent(QPaintEvent*)
     painter.drawImage(QPoint(0, 0), shown);
 }
 
+bool TImage::ownsPoint(QPoint p) const
+{
+    if (!rect().contains(p))
+        return false;
+    // Cut by every enclosing widget up to the window, the scroll box's visible area included
+    // (only on screen: a window never shown has not laid out its parts).
+    for (const QWidget* w = this; QWidget::isVisible() && !w->isWindow() && w->parentWidget(); w = w->parentWidget())
+        if (!w->parentWidget()->rect().contains(mapTo(w->parentWidget(), p)))
+            return false;
+    // The shapes laid above the picture take the mouse over their own area.
+    const QWidget* parent = parentWidget();
+    if (!parent)
+        return true;
+    const QPoint inParent = mapToParent(p);
+    const QObjectList& siblings = parent->children();
+    for (qsizetype i = siblings.indexOf(const_cast<TImage*>(this)) + 1; i < siblings.size(); ++i) {
+        const auto* shape = qobject_cast<const TShape*>(siblings.at(i));
+        if (shape && shape->isVisible() && shape->width() > 0 && shape->height() > 0 &&
+            shape->coveredRect().contains(inParent))
+            return false;
+    }
+    return true;
+}
+
 void TImage::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
+    // Qt grabs the mouse for any press; only a left press holds it here.
+    if (!leftCapture_ && !ownsPoint(p))
+        return;
     if (event->button() == Qt::LeftButton)
         leftCapture_ = true;
     emit mouseDown(toMouseButton(event->button()), toShiftState(event->buttons(), event->modifiers()), p.x(), p.y());
@@ -123,6 +151,8 @@ void TImage::mouseDoubleClickEvent(QMouseEvent* event)
 void TImage::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
+    if (!leftCapture_ && !ownsPoint(p))
+        return;
     emit mouseMove(toShiftState(event->buttons(), event->modifiers()), p.x(), p.y());
 }
 
@@ -133,7 +163,7 @@ void TImage::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton)
         leftCapture_ = false;
     // Only a left press holds the mouse; any other release counts only over the picture itself.
-    if (!captured && !rect().contains(p))
+    if (!captured && !ownsPoint(p))
         return;
     emit mouseUp(toMouseButton(event->button()), toShiftState(event->buttons(), event->modifiers()), p.x(), p.y());
     if (event->button() == Qt::LeftButton && rect().contains(p))

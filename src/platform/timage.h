@@ -54,6 +54,9 @@ protected:
 
 private:
     void takeBitmap(std::unique_ptr<TBitmap> bitmap);
+    // Whether the pointer at p (in this control) is over a visible part of it that no shape above
+    // it covers: without the capture of a left press, only such events are the picture's.
+    bool ownsPoint(QPoint p) const;
 
     Kind kind_ = Kind::None;
     std::unique_ptr<TBitmap> bitmap_;

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <vector>
+
+// The arithmetic of the measurements, on plain arrays and numbers. "Single" is float, and every
+// running sum is stored back as float after each addition, so the order of the terms is part of
+// the result; quotients are taken in long double and stored as float where the window keeps them.
+namespace measure {
+
+// Column sums of the box (x0, y0)-(x1, y1), both ends included: col[x] += pixel(x, y), rows
+// outside, columns inside, so each entry takes its terms in increasing row order.
+template <class Pixel>
+void addColumnSums(Pixel&& pixel, int x0, int y0, int x1, int y1, float* col)
+{
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            col[x] += static_cast<float>(pixel(x, y));
+}
+
+// Row sums of the same box: row[y] += pixel(x, y), columns outside, rows inside.
+template <class Pixel>
+void addRowSums(Pixel&& pixel, int x0, int y0, int x1, int y1, float* row)
+{
+    for (int x = x0; x <= x1; ++x)
+        for (int y = y0; y <= y1; ++y)
+            row[y] += static_cast<float>(pixel(x, y));
+}
+
+// The running sum of the box in reading order (rows outside, columns inside).
+template <class Pixel>
+float boxSum(Pixel&& pixel, int x0, int y0, int x1, int y1)
+{
+    float sum = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            sum += static_cast<float>(pixel(x, y));
+    return sum;
+}
+
+// values[i] := values[i] / divisor for i from `from` to `to`; a zero divisor fails at the first
+// entry with the message that entry's value calls for.
+void divideProfile(float* values, int from, int to, int divisor);
+
+// |b - a| * 1000: the profiles divide by the corner difference, not by the pixel count.
+int profileDivisor(int a, int b);
+
+// The first strict maximum above 0 of values[from..to]; found is false when none is above 0.
+// Indices outside the vector are not searched.
+struct Peak {
+    int index = 0;
+    float value = 0;
+    bool found = false;
+};
+Peak firstMaximum(const std::vector<float>& values, int from, int to);
+
+// Halfway between the sky and the peak, in long double, stored as float.
+float halfMaximum(float peak, float sky);
+
+// The running sum of values[from..to] strictly above level.
+float totalAbove(const std::vector<float>& values, int from, int to, float level);
+
+// Steps of the walk outward from peak while both sides stay strictly above level, the left side
+// tested first; an index outside the vector counts as not above, so the walk always ends.
+int outwardWalk(const std::vector<float>& values, int peak, float level);
+
+// from + (to - from) / 2, rounded half to even.
+int middleRow(int from, int to);
+
+}  // namespace measure
