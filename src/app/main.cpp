@@ -3,11 +3,13 @@
 #include "app/application.h"
 #include "app/tform1.h"
 #include "app/tform2.h"
+#include "calc/calcserver.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     initApplication();
+    const OleRegistration calc = registerCalcServer();
     int status = 0;
     {
         TForm1 Form1;

@@ -1,19 +1,163 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <QString>
+
+// Late-bound automation: objects answer calls by member name through a dispatch interface, as an
+// outside automation server does. Status codes keep the values of the platform they come from, so
+// a server and the program agree on them and the texts shown for them.
+using HRESULT = std::int32_t;
+using DISPID = std::int32_t;
+
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001);
+constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002);
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
+constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
+constexpr HRESULT DISP_E_MEMBERNOTFOUND = static_cast<HRESULT>(0x80020003);
+constexpr HRESULT DISP_E_TYPEMISMATCH = static_cast<HRESULT>(0x80020005);
+constexpr HRESULT DISP_E_UNKNOWNNAME = static_cast<HRESULT>(0x80020006);
+constexpr HRESULT DISP_E_EXCEPTION = static_cast<HRESULT>(0x80020009);
+constexpr HRESULT DISP_E_BADPARAMCOUNT = static_cast<HRESULT>(0x8002000E);
+constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154);
+constexpr HRESULT CO_E_CLASSSTRING = static_cast<HRESULT>(0x800401F3);
+constexpr HRESULT CO_E_SERVER_EXEC_FAILURE = static_cast<HRESULT>(0x80080005);
+
+constexpr bool failed(HRESULT status) { return status < 0; }
+
+constexpr std::uint16_t DISPATCH_METHOD = 0x1;
+constexpr std::uint16_t DISPATCH_PROPERTYGET = 0x2;
+constexpr std::uint16_t DISPATCH_PROPERTYPUT = 0x4;
+constexpr DISPID DISPID_PROPERTYPUT = -3;
+
+// Variant types, numbered as on the platform.
+enum VARTYPE : std::uint16_t { VT_EMPTY = 0, VT_I4 = 3, VT_BSTR = 8, VT_DISPATCH = 9, VT_BOOL = 11 };
 
 class IDispatch;
 
-// An automation variant: empty, or holding a dispatch reference.
+// An automation variant: empty, a Boolean, a 32-bit integer, a string or a dispatch reference.
+// A variant that holds an object takes late-bound calls: each one looks the member up by name first.
 class OleVariant {
 public:
     OleVariant() = default;
-    explicit OleVariant(std::shared_ptr<IDispatch> dispatch) : dispatch_(std::move(dispatch)) {}
+    OleVariant(bool value) : value_(value) {}
+    OleVariant(int value) : value_(std::int32_t(value)) {}
+    OleVariant(QString value) : value_(std::move(value)) {}
+    OleVariant(const char*) = delete;  // would silently become a Boolean
+    explicit OleVariant(std::shared_ptr<IDispatch> dispatch)
+    {
+        if (dispatch)
+            value_ = std::move(dispatch);
+    }
 
-    bool isEmpty() const { return !dispatch_; }
-    void clear() { dispatch_.reset(); }
-    IDispatch* dispatch() const { return dispatch_.get(); }
+    VARTYPE vt() const;
+    bool isEmpty() const { return std::holds_alternative<std::monostate>(value_); }
+    void clear() { value_ = std::monostate(); }
+    IDispatch* dispatch() const;
+    bool toBool() const;
+    std::int32_t toInt() const;
+    QString toString() const;
+
+    // Late-bound calls on the object held; failures raise EOleError with the text to show.
+    OleVariant get(const QString& name, const std::vector<OleVariant>& args = {}) const;
+    void put(const QString& name, const std::vector<OleVariant>& args, const OleVariant& value) const;
+    void put(const QString& name, const OleVariant& value) const { put(name, {}, value); }
+    OleVariant call(const QString& name, const std::vector<OleVariant>& args = {}) const;
 
 private:
-    std::shared_ptr<IDispatch> dispatch_;
+    OleVariant invoke(const QString& name, std::uint16_t flags, const std::vector<OleVariant>& args,
+                      const OleVariant* value) const;
+
+    std::variant<std::monostate, bool, std::int32_t, QString, std::shared_ptr<IDispatch>> value_;
 };
+
+// The arguments of a call in the platform's order: the last argument first, and the named ones
+// (a put's value under DISPID_PROPERTYPUT) ahead of all positional ones.
+struct DispParams {
+    std::vector<OleVariant> args;
+    std::vector<DISPID> namedArgs;
+
+    int positionalCount() const { return int(args.size() - namedArgs.size()); }
+    // The positional argument i, counted from the first.
+    const OleVariant& positional(int i) const { return args[args.size() - 1 - i]; }
+};
+
+// What a server tells about an error of its own (answered with DISP_E_EXCEPTION).
+struct ExcepInfo {
+    std::uint16_t wCode = 0;
+    QString source;
+    QString description;
+    HRESULT scode = S_OK;
+};
+
+// The dispatch interface an automation server implements.
+class IDispatch {
+public:
+    virtual ~IDispatch() = default;
+    virtual HRESULT getIDsOfNames(const QString& name, DISPID& id) = 0;
+    virtual HRESULT invoke(DISPID id, std::uint16_t flags, const DispParams& params, OleVariant* result,
+                           ExcepInfo* excepInfo) = 0;
+};
+
+// A server's member table lookup: names compare without regard to case, as the platform's do.
+HRESULT findMemberName(const QString& name, const std::vector<QString>& names, DISPID& id);
+
+// Makes a new object of a registered server, or answers the failing status.
+using OleFactory = std::function<HRESULT(std::shared_ptr<IDispatch>& object)>;
+
+// The servers known by their programmatic identifiers, process-wide like the system's registry.
+class OleRegistry {
+public:
+    static OleRegistry& system();
+
+    // A later registration under the same name replaces the earlier one; the key it returns
+    // removes only its own entry.
+    std::uint64_t registerServer(const QString& progId, OleFactory factory);
+    void unregisterServer(const QString& progId, std::uint64_t key);
+    bool isRegistered(const QString& progId) const;
+    HRESULT create(const QString& progId, std::shared_ptr<IDispatch>& object) const;
+
+private:
+    struct Entry {
+        std::uint64_t key;
+        OleFactory factory;
+    };
+    std::map<QString, Entry> servers_;  // by the lower-case identifier
+    std::uint64_t nextKey_ = 1;
+};
+
+// Keeps a server registered for its own lifetime.
+class OleRegistration {
+public:
+    OleRegistration() = default;
+    OleRegistration(QString progId, OleFactory factory);
+    ~OleRegistration();
+    OleRegistration(OleRegistration&& other) noexcept
+        : progId_(std::move(other.progId_)), key_(std::exchange(other.key_, 0))
+    {
+        other.progId_.clear();
+    }
+    OleRegistration& operator=(OleRegistration&& other) noexcept;
+    OleRegistration(const OleRegistration&) = delete;
+    OleRegistration& operator=(const OleRegistration&) = delete;
+
+    bool isActive() const { return key_ != 0; }
+
+private:
+    QString progId_;
+    std::uint64_t key_ = 0;
+};
+
+// A new object of the server registered under progId in the system registry.
+OleVariant createOleObject(const QString& progId);
+
+// The text shown for a failing status: the system's message, trailing blanks and full stops cut,
+// or "Erreur OLE" and the status in eight hexadecimal digits where there is none.
+QString oleErrorText(HRESULT status);

@@ -1,0 +1,278 @@
+#include "calc/calcserver.h"
+
+#include <memory>
+#include <vector>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <cppuhelper/bootstrap.hxx>
+
+namespace css = com::sun::star;
+using css::uno::Reference;
+using css::uno::UNO_QUERY_THROW;
+
+namespace {
+
+QString fromOUString(const rtl::OUString& s)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(s.getStr()), s.getLength());
+}
+
+rtl::OUString toOUString(const QString& s)
+{
+    return rtl::OUString(reinterpret_cast<const sal_Unicode*>(s.utf16()), sal_Int32(s.size()));
+}
+
+// A UNO failure goes back to the caller as a server error carrying the office's own message.
+HRESULT serverError(ExcepInfo* info, const QString& description)
+{
+    if (info) {
+        info->source = QStringLiteral("LibreOffice");
+        info->description = description;
+        info->scode = E_FAIL;
+    }
+    return DISP_E_EXCEPTION;
+}
+
+template <class F>
+HRESULT unoCall(ExcepInfo* info, F&& f)
+{
+    try {
+        return f();
+    } catch (const css::uno::Exception& e) {
+        return serverError(info, fromOUString(e.Message));
+    }
+}
+
+// What one application object and the collections it hands out share.
+struct CalcSession {
+    Reference<css::frame::XDesktop2> desktop;
+    bool visible = false;
+    std::vector<Reference<css::frame::XModel>> workbooks;  // the ones this object added
+    Reference<css::sheet::XSpreadsheet> activeSheet;      // of the workbook added last
+
+    void showWorkbook(const Reference<css::frame::XModel>& model) const
+    {
+        Reference<css::frame::XController> controller = model->getCurrentController();
+        if (controller.is())
+            controller->getFrame()->getContainerWindow()->setVisible(visible);
+    }
+};
+
+// A workbook: the program only keeps it, so it answers no member.
+class Workbook : public IDispatch {
+public:
+    explicit Workbook(Reference<css::frame::XModel> model) : model_(std::move(model)) {}
+    HRESULT getIDsOfNames(const QString&, DISPID&) override { return DISP_E_UNKNOWNNAME; }
+    HRESULT invoke(DISPID, std::uint16_t, const DispParams&, OleVariant*, ExcepInfo*) override
+    {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+
+private:
+    Reference<css::frame::XModel> model_;
+};
+
+class Workbooks : public IDispatch {
+public:
+    explicit Workbooks(std::shared_ptr<CalcSession> session) : session_(std::move(session)) {}
+
+    HRESULT getIDsOfNames(const QString& name, DISPID& id) override
+    {
+        return findMemberName(name, {QStringLiteral("Add")}, id);
+    }
+
+    HRESULT invoke(DISPID id, std::uint16_t flags, const DispParams& params, OleVariant* result,
+                   ExcepInfo* info) override
+    {
+        if (id != 1 || !(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)))
+            return DISP_E_MEMBERNOTFOUND;
+        if (params.args.size() != 0)
+            return DISP_E_BADPARAMCOUNT;
+        return unoCall(info, [&] {
+            // A new Calc document; it opens shown only once the application is visible.
+            css::uno::Sequence<css::beans::PropertyValue> arguments(1);
+            arguments.getArray()[0].Name = "Hidden";
+            arguments.getArray()[0].Value <<= !session_->visible;
+            Reference<css::frame::XModel> model(
+                session_->desktop->loadComponentFromURL("private:factory/scalc", "_blank", 0, arguments),
+                UNO_QUERY_THROW);
+            Reference<css::sheet::XSpreadsheetView> view(model->getCurrentController(), UNO_QUERY_THROW);
+            session_->activeSheet = view->getActiveSheet();
+            session_->workbooks.push_back(model);
+            if (result)
+                *result = OleVariant(std::make_shared<Workbook>(model));
+            return S_OK;
+        });
+    }
+
+private:
+    std::shared_ptr<CalcSession> session_;
+};
+
+class Application : public IDispatch {
+public:
+    enum Member { Visible = 1, WorkbooksMember, Cells };
+
+    explicit Application(Reference<css::frame::XDesktop2> desktop) : session_(std::make_shared<CalcSession>())
+    {
+        session_->desktop = std::move(desktop);
+    }
+
+    HRESULT getIDsOfNames(const QString& name, DISPID& id) override
+    {
+        static const std::vector<QString> names = {QStringLiteral("visible"), QStringLiteral("Workbooks"),
+                                                   QStringLiteral("cells")};
+        return findMemberName(name, names, id);
+    }
+
+    HRESULT invoke(DISPID id, std::uint16_t flags, const DispParams& params, OleVariant* result,
+                   ExcepInfo* info) override
+    {
+        const bool isPut = (flags & DISPATCH_PROPERTYPUT) && params.namedArgs.size() == 1 &&
+                           params.namedArgs[0] == DISPID_PROPERTYPUT;
+        const bool isGet = flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET);
+        switch (id) {
+        case Visible:
+            if (!isPut)
+                return DISP_E_MEMBERNOTFOUND;
+            if (params.positionalCount() != 0)
+                return DISP_E_BADPARAMCOUNT;
+            if (params.args[0].vt() != VT_BOOL && params.args[0].vt() != VT_I4)
+                return DISP_E_TYPEMISMATCH;
+            return unoCall(info, [&] {
+                session_->visible = params.args[0].toBool();
+                for (const auto& model : session_->workbooks)
+                    session_->showWorkbook(model);
+                return S_OK;
+            });
+        case WorkbooksMember:
+            if (!isGet)
+                return DISP_E_MEMBERNOTFOUND;
+            if (params.args.size() != 0)
+                return DISP_E_BADPARAMCOUNT;
+            if (result)
+                *result = OleVariant(std::make_shared<Workbooks>(session_));
+            return S_OK;
+        case Cells:
+            if (!isPut)
+                return DISP_E_MEMBERNOTFOUND;
+            if (params.positionalCount() != 2)
+                return DISP_E_BADPARAMCOUNT;
+            return putCell(params.positional(0), params.positional(1), params.args[0], info);
+        default:
+            return DISP_E_MEMBERNOTFOUND;
+        }
+    }
+
+private:
+    HRESULT putCell(const OleVariant& row, const OleVariant& column, const OleVariant& value, ExcepInfo* info)
+    {
+        if (row.vt() != VT_I4 || column.vt() != VT_I4 || value.vt() != VT_BSTR)
+            return DISP_E_TYPEMISMATCH;
+        if (!session_->activeSheet.is())
+            return serverError(info, QStringLiteral("Aucun classeur actif"));
+        return unoCall(info, [&] {
+            // Written as text, never read as a number: the program hands over its table texts.
+            Reference<css::text::XTextRange> cell(
+                session_->activeSheet->getCellByPosition(column.toInt() - 1, row.toInt() - 1), UNO_QUERY_THROW);
+            cell->setString(toOUString(value.toString()));
+            return S_OK;
+        });
+    }
+
+    std::shared_ptr<CalcSession> session_;
+};
+
+// The connection to the office, kept from one creation to the next and made again when the office
+// went away (the user may quit it between two exports).
+class CalcOffice {
+public:
+    explicit CalcOffice(QString programDir) : programDir_(std::move(programDir)) {}
+
+    HRESULT createApplication(std::shared_ptr<IDispatch>& object)
+    {
+        try {
+            Reference<css::frame::XDesktop2> desktop = join();
+            if (!desktop.is()) {
+                prepareUnoEnvironment(programDir_);
+                // Starts the office, or hands over to the one already running on the same profile,
+                // and waits until it answers.
+                context_ = cppu::bootstrap();
+                desktop = css::frame::Desktop::create(context_);
+            }
+            object = std::make_shared<Application>(desktop);
+            return S_OK;
+        } catch (const css::uno::Exception&) {
+            context_.clear();
+        } catch (const cppu::BootstrapException&) {
+            context_.clear();
+        }
+        return CO_E_SERVER_EXEC_FAILURE;
+    }
+
+private:
+    Reference<css::frame::XDesktop2> join()
+    {
+        if (!context_.is())
+            return {};
+        try {
+            return css::frame::Desktop::create(context_);
+        } catch (const css::uno::RuntimeException&) {
+            context_.clear();
+            return {};
+        }
+    }
+
+    QString programDir_;
+    Reference<css::uno::XComponentContext> context_;
+};
+
+}  // namespace
+
+QString officeProgramDir()
+{
+    // The office the UNO runtime itself would start: UNO_PATH first, then soffice on the PATH.
+    const QString unoPath = qEnvironmentVariable("UNO_PATH");
+    if (!unoPath.isEmpty() && QFileInfo(QDir(unoPath).filePath(QStringLiteral("soffice"))).isExecutable())
+        return unoPath;
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        return {};
+    const QFileInfo program(QFileInfo(soffice).canonicalFilePath());
+    if (!QFileInfo(program.dir().filePath(QStringLiteral("fundamentalrc"))).exists())
+        return {};
+    return program.absolutePath();
+}
+
+void prepareUnoEnvironment(const QString& programDir)
+{
+    if (qEnvironmentVariableIsEmpty("UNO_PATH"))
+        qputenv("UNO_PATH", QFile::encodeName(programDir));
+    if (qEnvironmentVariableIsEmpty("URE_BOOTSTRAP"))
+        qputenv("URE_BOOTSTRAP",
+                "vnd.sun.star.pathname:" + QFile::encodeName(QDir(programDir).filePath(QStringLiteral("fundamentalrc"))));
+}
+
+OleRegistration registerCalcServer()
+{
+    const QString programDir = officeProgramDir();
+    if (programDir.isEmpty())
+        return {};
+    auto office = std::make_shared<CalcOffice>(programDir);
+    return OleRegistration(QStringLiteral("Excel.Application"),
+                           [office](std::shared_ptr<IDispatch>& object) { return office->createApplication(object); });
+}
