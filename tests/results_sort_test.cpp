@@ -14,7 +14,10 @@ struct Row {
     bool operator==(const Row&) const = default;
 };
 
-void PrintTo(const Row& r, std::ostream* os) { *os << '(' << r.x.toStdString() << ' ' << r.y.toStdString() << ' ' << r.value.toStdString() << ')'; }
+void PrintTo(const Row& r, std::ostream* os)
+{
+    *os << '(' << r.x.toStdString() << ' ' << r.y.toStdString() << ' ' << r.value.toStdString() << ')';
+}
 
 // Writes rows from row 1 on; the header row is there as a transfer leaves it.
 void fill(TStringGrid* grid, const std::vector<Row>& rows)
@@ -43,7 +46,8 @@ std::vector<Row> byX(std::initializer_list<const char*> xs)
     std::vector<Row> rows;
     for (const char* x : xs) {
         const QString t = QString::fromLatin1(x);
-        rows.push_back({t, t.isEmpty() ? QString() : QLatin1Char('y') + t, t.isEmpty() ? QString() : t + QStringLiteral(".00")});
+        rows.push_back(
+            {t, t.isEmpty() ? QString() : QLatin1Char('y') + t, t.isEmpty() ? QString() : t + QStringLiteral(".00")});
     }
     return rows;
 }
@@ -59,12 +63,15 @@ TEST_F(Sort, OrdersEachTableByTheIntegerInColumnZero)
         {1, byX({"7", "3"}), byX({"7", "3"}), "one row"},
         {2, byX({"7", "3"}), byX({"3", "7"}), "7 and 3 exchange, all three columns"},
         {2, byX({"3", "7"}), byX({"3", "7"}), "already in order"},
-        {3, {{"5", "10", "a"}, {"5", "20", "b"}, {"2", "30", "c"}}, {{"2", "30", "c"}, {"5", "10", "a"}, {"5", "20", "b"}},
+        {3,
+         {{"5", "10", "a"}, {"5", "20", "b"}, {"2", "30", "c"}},
+         {{"2", "30", "c"}, {"5", "10", "a"}, {"5", "20", "b"}},
          "equal keys keep their order"},
         {2, byX({"10", "9"}), byX({"9", "10"}), "integer order, not text"},
         {3, byX({"4", "-12", "$A"}), byX({"-12", "4", "$A"}), "a negative x first; the key is the platform's integer"},
         {2, byX({"9", "3", "1", "0"}), byX({"3", "9", "1", "0"}), "rows after n keep their place"},
-        {5, byX({"", "", "8", "6", "7"}), byX({"", "", "6", "7", "8"}), "empty rows at the top stay, the rest is sorted"},
+        {5, byX({"", "", "8", "6", "7"}), byX({"", "", "6", "7", "8"}),
+         "empty rows at the top stay, the rest is sorted"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -74,7 +81,11 @@ TEST_F(Sort, OrdersEachTableByTheIntegerInColumnZero)
         form->nbmesv = c.n;
         form->nbmesb = c.n;
         form->tri();
-        EXPECT_EQ(read(form->grillv, int(c.before.size()) + 1), [&] { auto r = c.after; r.push_back({}); return r; }());
+        EXPECT_EQ(read(form->grillv, int(c.before.size()) + 1), [&] {
+            auto r = c.after;
+            r.push_back({});
+            return r;
+        }());
         EXPECT_EQ(read(form->grillb, int(c.before.size())), c.after);
         EXPECT_EQ(form->grillv->cell(0, 0), QStringLiteral("x"));
         EXPECT_EQ(form->nbmesv, c.n);
@@ -115,7 +126,7 @@ TEST_F(Sort, ACountAboveOneHundredFailsOnTheEmptyRowAfterOrderingTheRest)
     std::vector<Row> rows;
     for (int i = 1; i <= 100; ++i)
         rows.push_back({QString::number(1000 - 3 * i), QString::number(i), QString()});
-    fill(form->grillv, rows);  // row 101 empty, as a transfer leaves it
+    fill(form->grillv, rows); // row 101 empty, as a transfer leaves it
     fill(form->grillb, byX({"7", "3"}));
     form->nbmesv = 120;
     form->nbmesb = 2;
@@ -155,4 +166,4 @@ TEST_F(Sort, ABadKeyStopsTheSortNamingRowRPlusOneFirst)
     }
 }
 
-}  // namespace
+} // namespace

@@ -4,10 +4,12 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include "platform/tscrollbox.h"
 #include "platform/tstringgrid.h"
 #include "support/fixtures.h"
 
@@ -86,7 +88,7 @@ TEST_F(GridEvents, KeysMoveWithinTheNonFixedRowsAndClickOnEachMove)
     EXPECT_EQ(grid.col(), 1);
     EXPECT_EQ(clicks.count(), 2);
     QTest::keyClick(&grid, Qt::Key_Up);
-    QTest::keyClick(&grid, Qt::Key_Up);  // stops at row 1: the header is never current
+    QTest::keyClick(&grid, Qt::Key_Up); // stops at row 1: the header is never current
     EXPECT_EQ(grid.row(), 1);
     EXPECT_EQ(clicks.count(), 3);
 }
@@ -189,6 +191,18 @@ TEST_F(Tables, TheMarkerTakesXAndYOfTheClickedRowWhateverTheColumn)
     EXPECT_EQ(form->PageControl1->currentIndex(), 0);
 }
 
+TEST_F(Tables, AMarkerPastTheVisibleAreaWidensTheScrollRange)
+{
+    form->gril->setCell(0, 1, QStringLiteral("800"));
+    form->gril->setCell(1, 1, QStringLiteral("20"));
+    form->nbmes = 1;
+    ASSERT_EQ(form->sbox->horizontalScrollBar()->maximum(), 0);
+    leftClick(form->gril, 0, 1);
+    const QScrollBar* bar = form->sbox->horizontalScrollBar();
+    EXPECT_EQ(bar->maximum() + form->sbox->viewport()->width(), 804) << "reaches the marker's right edge";
+    EXPECT_EQ(bar->value(), 0) << "the picture is not scrolled";
+}
+
 TEST_F(Tables, ArrowKeysMoveTheMarkerAndAnEmptyRowReportsTheConversion)
 {
     stars(2);
@@ -209,7 +223,7 @@ TEST_F(Tables, ArrowKeysMoveTheMarkerAndAnEmptyRowReportsTheConversion)
 
 TEST_F(Tables, BothConversionsComeBeforeTheMarkerChanges)
 {
-    form->gril->setCell(0, 1, QStringLiteral("40"));  // a good x, no y
+    form->gril->setCell(0, 1, QStringLiteral("40")); // a good x, no y
     form->nbmes = 1;
     leftClick(form->gril, 0, 1);
     ASSERT_EQ(prompter.boxes.size(), 1u);
@@ -235,7 +249,8 @@ TEST_F(Tables, DeletingRowThreeOfFiveStarsMovesTheRestUp)
     deleteCurrent();
 
     ASSERT_EQ(prompter.boxes.size(), 1u);
-    EXPECT_EQ(prompter.boxes[0].text, QStringLiteral("Etes-vous sûr de vouloir supprimer la ligne commençant par 30 ?"));
+    EXPECT_EQ(prompter.boxes[0].text,
+              QStringLiteral("Etes-vous sûr de vouloir supprimer la ligne commençant par 30 ?"));
     EXPECT_EQ(prompter.boxes[0].caption, QStringLiteral("Suppression d'une ligne"));
     EXPECT_EQ(prompter.boxes[0].flags, 33);
     EXPECT_EQ(column0(form->gril, 0, 6), (std::vector<QString>{"x", "10", "20", "40", "50", "", ""}));
@@ -251,7 +266,8 @@ TEST_F(Tables, CancelChangesNothingAndTheFirstDeletionActsOnRowOne)
 {
     stars(3);
     deleteCurrent(IDCANCEL);
-    EXPECT_EQ(prompter.boxes.back().text, QStringLiteral("Etes-vous sûr de vouloir supprimer la ligne commençant par 10 ?"));
+    EXPECT_EQ(prompter.boxes.back().text,
+              QStringLiteral("Etes-vous sûr de vouloir supprimer la ligne commençant par 10 ?"));
     EXPECT_EQ(column0(form->gril, 1, 3), (std::vector<QString>{"10", "20", "30"}));
     EXPECT_EQ(form->nbmes, 3);
     EXPECT_EQ(form->gril->rowCount(), 100);
@@ -278,7 +294,8 @@ TEST_F(Tables, ARightClickOpensThePopupWithoutMovingTheCurrentRow)
     QApplication::sendEvent(form->gril->viewport(), &menu);
 
     ASSERT_EQ(prompter.boxes.size(), 1u);
-    EXPECT_EQ(prompter.boxes[0].text, QStringLiteral("Etes-vous sûr de vouloir supprimer la ligne commençant par 20 ?"));
+    EXPECT_EQ(prompter.boxes[0].text,
+              QStringLiteral("Etes-vous sûr de vouloir supprimer la ligne commençant par 20 ?"));
     EXPECT_EQ(column0(form->gril, 1, 4), (std::vector<QString>{"10", "30", "40", ""}));
     EXPECT_EQ(form->nbmes, 3);
 }
@@ -286,7 +303,7 @@ TEST_F(Tables, ARightClickOpensThePopupWithoutMovingTheCurrentRow)
 TEST_F(Tables, DeletingTheEmptyLastShownRowMovesNothingAndRaisesNoClick)
 {
     stars(2);
-    form->gril->selectCell(1, 99);  // as the keyboard would get there
+    form->gril->selectCell(1, 99); // as the keyboard would get there
     prompter.boxes.clear();
     form->cercle->setVisible(false);
     QSignalSpy clicks(form->gril, &TStringGrid::clicked);
@@ -332,7 +349,8 @@ TEST_F(Tables, DeletingDownToOneRowLeavesTheHeaderAsAnOrdinaryRow)
     // Stars recorded now lie below the one shown row; deleting row 0 changes nothing.
     stars(2);
     deleteCurrent();
-    EXPECT_EQ(prompter.boxes.back().text, QStringLiteral("Etes-vous sûr de vouloir supprimer la ligne commençant par x ?"));
+    EXPECT_EQ(prompter.boxes.back().text,
+              QStringLiteral("Etes-vous sûr de vouloir supprimer la ligne commençant par x ?"));
     EXPECT_EQ(form->gril->rowCount(), 1);
     EXPECT_EQ(form->nbmes, 2);
     EXPECT_EQ(column0(form->gril, 0, 3), (std::vector<QString>{"x", "10", "20", ""}));
@@ -347,7 +365,7 @@ TEST_F(Tables, DeletingWithStarsBelowTheLastShownRowKeepsEachStarOnce)
 {
     const struct {
         int stars;
-        int shrinkBy;  // empty last rows deleted before the stars are recorded
+        int shrinkBy; // empty last rows deleted before the stars are recorded
         int deleted;
         const char* why;
     } cases[] = {
@@ -404,7 +422,7 @@ TEST_F(Tables, TransferAfterDeletionsCarriesRowsBelowTheLastShownOne)
 {
     shrink(5);
     stars(99);
-    deleteCurrent();  // row 1
+    deleteCurrent(); // row 1
     ASSERT_EQ(form->gril->rowCount(), 94);
     ASSERT_EQ(form->nbmes, 98);
     form->comfinb->click();
@@ -454,4 +472,4 @@ TEST_F(Tables, ThePictureIsACopyThatLaterAnnotationsDoNotReach)
     EXPECT_EQ(form->picv->bitmap()->pixel(3, 5), 0x00FFFF) << "the next transfer shows them";
 }
 
-}  // namespace
+} // namespace

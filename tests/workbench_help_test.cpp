@@ -18,7 +18,8 @@ TEST(Link, PrefixesTheSchemeUnlessTheAddressHoldsItAnywhere)
         const char* opened;
         const char* why;
     } cases[] = {
-        {"HTTP://Orvaline.Example.org/Page", "HTTP://Orvaline.Example.org/Page", "the scheme in capitals, passed unchanged"},
+        {"HTTP://Orvaline.Example.org/Page", "HTTP://Orvaline.Example.org/Page",
+         "the scheme in capitals, passed unchanged"},
         {"www.example.org/?next=hTtP://x", "www.example.org/?next=hTtP://x", "found at any position"},
         {"ftp://example.org", "http://ftp://example.org", "another scheme gets the prefix too"},
         {"https://example.org", "http://https://example.org", "https is another scheme"},
@@ -157,4 +158,4 @@ TEST_F(Session, TheFrameCloseEndsTheRunWithoutAQuestion)
     EXPECT_FALSE(form->isVisible());
 }
 
-}  // namespace
+} // namespace

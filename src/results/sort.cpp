@@ -32,7 +32,7 @@ void sortByX(TStringGrid* grid, int n)
     }
 }
 
-}  // namespace
+} // namespace
 
 void TForm1::tri()
 {

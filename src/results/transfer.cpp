@@ -22,7 +22,7 @@ void transfer(TStringGrid* from, TStringGrid* to)
             to->setCell(col, row, from->cell(col, row));
 }
 
-}  // namespace
+} // namespace
 
 void TForm1::comfinvClick()
 {

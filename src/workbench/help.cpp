@@ -20,7 +20,7 @@ QString lowerAsciiLetters(QString text)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 bool ouvrirlien(const QString& address)
 {
