@@ -109,13 +109,16 @@ void TImage::paintEvent(QPaintEvent*)
 
 bool TImage::ownsPoint(QPoint p) const
 {
-    if (!rect().contains(p))
-        return false;
-    // Cut by every enclosing widget up to the window, the scroll box's visible area included
-    // (only on screen: a window never shown has not laid out its parts).
-    for (const QWidget* w = this; QWidget::isVisible() && !w->isWindow() && w->parentWidget(); w = w->parentWidget())
-        if (!w->parentWidget()->rect().contains(mapTo(w->parentWidget(), p)))
+    // Only a picture on screen has an area of its own: a window never shown has not laid out
+    // its parts, and events handed straight to it are taken as they come.
+    if (QWidget::isVisible()) {
+        if (!rect().contains(p))
             return false;
+        // Cut by every enclosing widget up to the window, the scroll box's visible area included.
+        for (const QWidget* w = this; !w->isWindow() && w->parentWidget(); w = w->parentWidget())
+            if (!w->parentWidget()->rect().contains(mapTo(w->parentWidget(), p)))
+                return false;
+    }
     // The shapes laid above the picture take the mouse over their own area.
     const QWidget* parent = parentWidget();
     if (!parent)
