@@ -63,8 +63,6 @@ void checkHeaders(const QByteArray& d)
                                (compression == BitFields && (bits == 16 || bits == 32));
     if (!bitsOk || !compressionOk)
         notBitmap();
-    if (qint64(width) * height * 4 > qint64(maxPictureBytes))
-        throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));
 
     // The colour table, or the three masks that follow a 40-byte header.
     qint64 tableEnd = 14 + infoSize;
@@ -87,6 +85,9 @@ void checkHeaders(const QByteArray& d)
         if (qint64(offBits) + stride * height > size)
             cutShort();
     }
+    // Run-length data may claim any size in a few bytes.
+    if (qint64(width) * height * 4 > qint64(maxPictureBytes))
+        throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ QByteArray wmfToSvg(const QByteArray& data)
     std::memset(&options, 0, sizeof options);
     options.function = wmf_svg_function;
     const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    // libwmf maps the fonts of a metafile onto the Ghostscript fonts (package gsfonts).
     wmfAPI* api = nullptr;
     if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
         if (api)

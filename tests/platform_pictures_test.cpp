@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "platform/bmp.h"
+#include "platform/exceptions.h"
+#include "platform/jpeg.h"
+#include "platform/metafile.h"
+#include "platform/picture_files.h"
+#include "platform/tbitmap.h"
+#include "platform/timage.h"
+#include "support/picture_fixtures.h"
+
+namespace {
+
+const QList<QRgb> palette16 = {qRgb(0, 0, 0),     qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(0, 0, 255),
+                               qRgb(10, 20, 30),  qRgb(40, 50, 60),  qRgb(70, 80, 90),  qRgb(100, 110, 120),
+                               qRgb(1, 2, 3),     qRgb(4, 5, 6),     qRgb(7, 8, 9),     qRgb(200, 201, 202),
+                               qRgb(250, 251, 252), qRgb(13, 14, 15), qRgb(16, 17, 18), qRgb(255, 255, 255)};
+
+int value(QRgb c) { return qRed(c) + 256 * qGreen(c) + 65536 * qBlue(c); }
+
+QString messageOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return QStringLiteral("no exception");
+}
+
+TEST(BmpReader, ReadsEveryDepthThroughItsPalette)
+{
+    const int w = 5, h = 3;
+    // Index (x + 2y) mod 16 (mod 2 for one bit); direct pixels carry their own colour.
+    const auto index = [](int x, int y) { return std::uint32_t((x + 2 * y) % 16); };
+    const struct {
+        const char* name;
+        int bits;
+        BmpCompression compression;
+        QList<QRgb> palette;
+        std::function<std::uint32_t(int, int)> value;
+        std::function<int(int, int)> expected;
+    } cases[] = {
+        {"1 bit", 1, BmpCompression::None, {qRgb(9, 8, 7), qRgb(250, 240, 230)},
+         [](int x, int y) { return std::uint32_t((x + y) % 2); },
+         [](int x, int y) { return (x + y) % 2 ? value(qRgb(250, 240, 230)) : value(qRgb(9, 8, 7)); }},
+        {"4 bits", 4, BmpCompression::None, palette16, index, [&](int x, int y) { return value(palette16[index(x, y)]); }},
+        {"8 bits", 8, BmpCompression::None, palette16, index, [&](int x, int y) { return value(palette16[index(x, y)]); }},
+        {"RLE4", 4, BmpCompression::Rle4, palette16, index, [&](int x, int y) { return value(palette16[index(x, y)]); }},
+        {"RLE8", 8, BmpCompression::Rle8, palette16, index, [&](int x, int y) { return value(palette16[index(x, y)]); }},
+        {"24 bits", 24, BmpCompression::None, {}, [](int x, int y) { return std::uint32_t(0x102030 * (x + 1) + y); },
+         [](int x, int y) {
+             const std::uint32_t v = 0x102030 * (x + 1) + y;
+             return value(qRgb((v >> 16) & 255, (v >> 8) & 255, v & 255));
+         }},
+        {"32 bits", 32, BmpCompression::None, {}, [](int x, int y) { return std::uint32_t(0x00A0B0C0 + x * 0x010101 + y); },
+         [](int x, int y) {
+             const std::uint32_t v = 0x00A0B0C0 + x * 0x010101 + y;
+             return value(qRgb((v >> 16) & 255, (v >> 8) & 255, v & 255));
+         }},
+        {"32-bit fields", 32, BmpCompression::BitFields, {}, [](int x, int y) { return std::uint32_t(0x00123456 + x + 256 * y); },
+         [](int x, int y) {
+             const std::uint32_t v = 0x00123456 + x + 256 * y;
+             return value(qRgb((v >> 16) & 255, (v >> 8) & 255, v & 255));
+         }},
+        // 5-5-5 and 5-6-5: each channel shifted up with its low bits zero (31 reads as 248).
+        {"16 bits", 16, BmpCompression::None, {}, [](int x, int) { return std::uint32_t(x % 3 == 0 ? 0x7C00 : x % 3 == 1 ? 0x03E0 : 0x0000); },
+         [](int x, int) { return x % 3 == 0 ? 248 : x % 3 == 1 ? 248 * 256 : 0; }},
+        {"16-bit fields", 16, BmpCompression::BitFields, {}, [](int x, int) { return std::uint32_t(x % 2 ? 0xF800 : 0x001F); },
+         [](int x, int) { return x % 2 ? 248 : 248 * 65536; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = decodeBmp(bmpFile(c.bits, c.compression, w, h, c.palette, c.value));
+        TBitmap bitmap;
+        bitmap.setImage(image);
+        ASSERT_EQ(bitmap.width(), w);
+        ASSERT_EQ(bitmap.height(), h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                EXPECT_EQ(bitmap.pixel(x, y), c.expected(x, y)) << x << "," << y;
+    }
+}
+
+TEST(BmpReader, RefusesWhatIsNotACompleteBitmap)
+{
+    const QByteArray good = bmpFile(24, BmpCompression::None, 4, 4, {}, [](int, int) { return 0x808080u; });
+    QByteArray giantUncompressed = good;
+    giantUncompressed.replace(18, 8, QByteArray::fromHex("409c0000409c0000"));   // 40000 x 40000
+    QByteArray giantRle = bmpFile(8, BmpCompression::Rle8, 4, 4, palette16, [](int, int) { return 1u; });
+    giantRle.replace(18, 8, QByteArray::fromHex("60ea000060ea0000"));             // 60000 x 60000
+    QByteArray badCompression = good;
+    badCompression[30] = 4;                                                       // embedded JPEG
+    const QString notBitmap = QStringLiteral("Image bitmap incorrecte");
+    const QString cutShort = QStringLiteral("Erreur de lecture du flux");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString message;
+    } cases[] = {
+        {"JPEG bytes", jpegFile(8, 8, 3, 90, [](int, int) { return 0u; }), notBitmap},
+        {"one byte", QByteArray("B"), notBitmap},
+        {"ends inside the file header", good.left(10), cutShort},
+        {"ends inside the info header", good.left(30), cutShort},
+        {"ends inside the pixels", good.left(good.size() - 5), cutShort},
+        {"header claims 40000 x 40000", giantUncompressed, cutShort},
+        {"RLE claims 60000 x 60000", giantRle, QStringLiteral("Mémoire insuffisante")},
+        {"unknown compression", badCompression, notBitmap},
+        {"unknown header size", QByteArray(good).replace(14, 4, QByteArray::fromHex("21000000")), notBitmap},
+        {"zero width", QByteArray(good).replace(18, 4, QByteArray(4, '\0')), notBitmap},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(messageOf([&] { decodeBmp(c.bytes); }), c.message) << c.name;
+    EXPECT_TRUE(decodeBmp(QByteArray()).isNull()) << "a 0-byte file is an empty bitmap";
+}
+
+TEST(BmpReader, FailedLoadKeepsTheBitmap)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath("a.bmp"), bad = dir.filePath("b.bmp");
+    writeFile(good, bmpFile(24, BmpCompression::None, 3, 2, {}, [](int, int) { return 0x0000FFu; }));
+    writeFile(bad, QByteArray("BMxx"));
+    TBitmap bitmap;
+    bitmap.loadFromFile(good);
+    EXPECT_THROW(bitmap.loadFromFile(bad), EReadError);
+    EXPECT_EQ(bitmap.width(), 3);
+    EXPECT_EQ(bitmap.pixel(0, 0), 65536 * 255);
+}
+
+std::uint32_t gradient(int x, int y) { return std::uint32_t((x * 7) & 255) << 16 | std::uint32_t((y * 5) & 255) << 8 | std::uint32_t((x + y) & 255); }
+
+TEST(JpegDecoder, ColourPixelsAreWhatDjpegGivesWithTheSameSettings)
+{
+    const QString djpeg = QStandardPaths::findExecutable(QStringLiteral("djpeg"));
+    if (djpeg.isEmpty())
+        GTEST_SKIP() << "djpeg is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("c.jpg");
+    writeFile(path, jpegFile(61, 37, 3, 75, gradient));
+    QProcess p;
+    p.start(djpeg, {"-dct", "float", "-pnm", path});
+    ASSERT_TRUE(p.waitForFinished());
+    const QImage expected = QImage::fromData(p.readAllStandardOutput(), "PPM").convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull());
+
+    TJPEGImage jpeg;
+    jpeg.loadFromFile(path);
+    EXPECT_EQ(jpeg.width(), 61);
+    TBitmap bitmap;
+    bitmap.setImage(jpeg.bitmap());
+    EXPECT_EQ(bitmap.image().depth(), 24);
+    for (int y = 0; y < 37; ++y)
+        for (int x = 0; x < 61; ++x)
+            ASSERT_EQ(bitmap.pixel(x, y), value(expected.pixel(x, y))) << x << "," << y;
+}
+
+TEST(JpegDecoder, GreyFilesGive236EvenLevels)
+{
+    TJPEGImage jpeg;
+    jpeg.loadFromData(jpegFile(64, 64, 1, 90, [](int x, int y) { return std::uint32_t((x * 4 + y) & 255); }));
+    TBitmap bitmap;
+    bitmap.setImage(jpeg.bitmap());
+    EXPECT_EQ(bitmap.image().format(), QImage::Format_Indexed8);
+    ASSERT_EQ(bitmap.image().colorCount(), 236);
+    // Level j of 236 is j * 255 / 235, rounded.
+    for (int j = 0; j < 236; ++j)
+        EXPECT_EQ(qRed(bitmap.image().color(j)), (j * 255 + 117) / 235) << j;
+    std::set<int> levels;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int v = bitmap.pixel(x, y), g = v & 255;
+            ASSERT_EQ(v, g + 256 * g + 65536 * g) << x << "," << y;
+            levels.insert(g);
+        }
+    EXPECT_LE(levels.size(), 236u);
+    EXPECT_GT(levels.size(), 100u) << "the ramp should use many levels";
+}
+
+TEST(JpegDecoder, PalettedScreenReducesColourTo236)
+{
+    TJPEGImage::setPalettedScreen(true);
+    TJPEGImage jpeg;
+    jpeg.loadFromData(jpegFile(80, 80, 3, 90, gradient));
+    const QImage image = jpeg.bitmap();
+    TJPEGImage::setPalettedScreen(false);
+    EXPECT_EQ(image.format(), QImage::Format_Indexed8);
+    EXPECT_LE(image.colorCount(), 236);
+    EXPECT_GT(image.colorCount(), 16);
+}
+
+TEST(JpegDecoder, DecodesOnceAndReusesTheImage)
+{
+    TJPEGImage jpeg;
+    jpeg.loadFromData(jpegFile(16, 16, 3, 90, gradient));
+    const uchar* first = jpeg.bitmap().constBits();
+    EXPECT_EQ(jpeg.bitmap().constBits(), first);
+}
+
+TEST(JpegDecoder, ReportsLibjpegsMessageNumbers)
+{
+    const QByteArray good = jpegFile(32, 32, 3, 90, gradient);
+    QByteArray absurd = good;
+    // The frame header's height and width (SOF0 at its usual place after the tables) become 65000.
+    const qsizetype sof = absurd.indexOf(QByteArray::fromHex("ffc0"));
+    ASSERT_GT(sof, 0);
+    absurd.replace(sof + 5, 4, QByteArray::fromHex("fde8fde8"));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int code;
+        const char* why;
+    } cases[] = {
+        {"BMP bytes", bmpFile(24, BmpCompression::None, 2, 2, {}, [](int, int) { return 0u; }), 53, "no start-of-image marker"},
+        {"empty", QByteArray(), 42, "empty input, found when decoding"},
+        {"65000 x 65000", absurd, 41, "larger than a picture may be"},
+        {"CMYK", jpegFile(8, 8, 4, 90, [](int, int) { return 0x10203040u; }), 27, "four components are refused"},
+        {"header only", good.left(20), 0, "libjpeg's own code"},
+    };
+    for (const auto& c : cases) {
+        const QString message = messageOf([&] {
+            TJPEGImage jpeg;
+            jpeg.loadFromData(c.bytes);
+            jpeg.bitmap();
+        });
+        if (c.code)
+            EXPECT_EQ(message, QStringLiteral("Erreur JPEG #%1").arg(c.code)) << c.name << ": " << c.why;
+        else
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Erreur JPEG #"))) << c.name << ": " << message.toStdString();
+    }
+}
+
+TEST(JpegDecoder, CutShortFileOpensAsLibjpegCompletesIt)
+{
+    for (bool progressive : {false, true}) {
+        const QByteArray good = jpegFile(256, 192, 3, 90, gradient, progressive);
+        // Cut halfway through the first scan's data, well past the tables.
+        const qsizetype scan = good.indexOf(QByteArray::fromHex("ffda"));
+        ASSERT_GT(scan, 0);
+        TJPEGImage jpeg;
+        jpeg.loadFromData(good.left(scan + (good.size() - scan) / 2));
+        EXPECT_EQ(jpeg.bitmap().size(), QSize(256, 192)) << progressive;
+    }
+}
+
+TEST(PictureLoader, ChoosesTheGraphicByExtension)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        TImage::Kind kind;
+        QSize size;
+    } cases[] = {
+        {"p.bmp", bmpFile(24, BmpCompression::None, 3, 2, {}, gradient), TImage::Kind::Bitmap, {3, 2}},
+        {"p.BMP", bmpFile(8, BmpCompression::None, 3, 2, palette16, [](int, int) { return 1u; }), TImage::Kind::Bitmap, {3, 2}},
+        {"p.jpeg", jpegFile(9, 7, 3, 90, gradient), TImage::Kind::Other, {9, 7}},
+        {"p.JPG", jpegFile(9, 7, 1, 90, gradient), TImage::Kind::Other, {9, 7}},
+        {"p.ico", icoFile(), TImage::Kind::Other, {16, 16}},
+        {"p.wmf", wmfBytes(), TImage::Kind::Other, {}},
+        {"p.emf", emfBytes(), TImage::Kind::Other, {}},
+        {"empty.bmp", QByteArray(), TImage::Kind::Bitmap, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        writeFile(path, c.bytes);
+        TImage image;
+        ASSERT_NO_THROW(image.loadFromFile(path));
+        EXPECT_EQ(image.kind(), c.kind);
+        if (c.size.isValid())
+            EXPECT_EQ(image.shownImage().size(), c.size);
+        else
+            EXPECT_FALSE(image.shownImage().isNull());
+    }
+}
+
+TEST(PictureLoader, MetafilesShowTheirDrawing)
+{
+    for (bool enhanced : {false, true}) {
+        const QImage shown = renderMetafile(enhanced ? emfBytes() : wmfBytes(), enhanced);
+        ASSERT_FALSE(shown.isNull());
+        // A white page with the rectangle's outline somewhere on it.
+        bool dark = false;
+        for (int y = 0; y < shown.height() && !dark; ++y)
+            for (int x = 0; x < shown.width() && !dark; ++x)
+                dark = qGray(shown.pixel(x, y)) < 128;
+        EXPECT_TRUE(dark) << enhanced;
+    }
+}
+
+TEST(PictureLoader, ReportsTheLoadersMessages)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("absent.bmp");
+    const QString noFolder = dir.filePath("nofolder/absent.jpg");
+    writeFile(dir.filePath("junk.ico"), QByteArray("not an icon"));
+    writeFile(dir.filePath("junk.emf"), QByteArray(100, 'x'));
+    writeFile(dir.filePath("junk.wmf"), QByteArray(100, 'x'));
+    writeFile(dir.filePath("p.tif"), QByteArray("II*"));
+    writeFile(dir.filePath("p.jpeg"), QByteArray("BMnotjpeg"));
+    QDir(dir.path()).mkdir("folder.bmp");
+    const struct {
+        QString path;
+        QString message;
+    } cases[] = {
+        {missing, QStringLiteral("Impossible d'ouvrir le fichier \"%1\". Le fichier spécifié est introuvable.").arg(missing)},
+        {noFolder, QStringLiteral("Impossible d'ouvrir le fichier \"%1\". Le chemin d’accès spécifié est introuvable.").arg(noFolder)},
+        {dir.filePath("folder.bmp"),
+         QStringLiteral("Impossible d'ouvrir le fichier \"%1\". Accès refusé.").arg(dir.filePath("folder.bmp"))},
+        {dir.filePath("junk.ico"), QStringLiteral("Icône incorrecte")},
+        {dir.filePath("junk.emf"), QStringLiteral("Métafichier incorrect")},
+        {dir.filePath("junk.wmf"), QStringLiteral("Métafichier incorrect")},
+        {dir.filePath("p.tif"), QStringLiteral("Extension de fichier image inconnue (.tif)")},
+        {dir.filePath("p.TIF"), QStringLiteral("Extension de fichier image inconnue (.tif)")},
+        {dir.filePath("none"), QStringLiteral("Extension de fichier image inconnue (.)")},
+        {dir.filePath("p.jpeg"), QStringLiteral("Erreur JPEG #53")},
+    };
+    for (const auto& c : cases) {
+        TImage image;
+        EXPECT_EQ(messageOf([&] { image.loadFromFile(c.path); }), c.message);
+        EXPECT_EQ(image.kind(), TImage::Kind::None) << "the picture changes only on success";
+    }
+}
+
+TEST(PictureLoader, ExtensionFollowsTheLastFolder)
+{
+    EXPECT_EQ(pictureExtension("/a/b.c/photo"), QString());
+    EXPECT_EQ(pictureExtension("/a/b.c/photo.JPG"), QStringLiteral(".JPG"));
+    EXPECT_EQ(pictureExtension("C:\\x.y\\z"), QString());
+    EXPECT_EQ(pictureExtension("c:z.jpg"), QStringLiteral(".jpg"));
+    EXPECT_EQ(pictureExtension("/a/archive.tar.jpeg"), QStringLiteral(".jpeg"));
+}
+
+}  // namespace

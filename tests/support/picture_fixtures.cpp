@@ -1,0 +1,249 @@
+#include "support/picture_fixtures.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+
+#include <jpeglib.h>
+
+namespace {
+
+void put16(QByteArray& b, std::uint32_t v)
+{
+    b.append(char(v & 0xFF));
+    b.append(char((v >> 8) & 0xFF));
+}
+
+void put32(QByteArray& b, std::uint32_t v)
+{
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+
+QByteArray rowBits(int bits, int width, int y, const std::function<std::uint32_t(int, int)>& value)
+{
+    QByteArray row;
+    if (bits < 8) {
+        std::uint32_t acc = 0;
+        int filled = 0;
+        for (int x = 0; x < width; ++x) {
+            acc = (acc << bits) | (value(x, y) & ((1u << bits) - 1));
+            filled += bits;
+            if (filled == 8) {
+                row.append(char(acc));
+                acc = 0, filled = 0;
+            }
+        }
+        if (filled)
+            row.append(char(acc << (8 - filled)));
+    } else {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t v = value(x, y);
+            if (bits == 8)
+                row.append(char(v));
+            else if (bits == 16)
+                put16(row, v);
+            else if (bits == 24)
+                row.append(char(v & 0xFF)), row.append(char((v >> 8) & 0xFF)), row.append(char((v >> 16) & 0xFF));
+            else
+                put32(row, v);
+        }
+    }
+    while (row.size() % 4)
+        row.append('\0');
+    return row;
+}
+
+QByteArray rleRows(int bits, int width, int height, const std::function<std::uint32_t(int, int)>& value)
+{
+    QByteArray data;
+    for (int y = height - 1; y >= 0; --y) {
+        int x = 0;
+        if (bits == 8 && y == height - 1 && width >= 3) {
+            // One absolute run of three pixels, padded to a word.
+            data.append('\0'), data.append(char(3));
+            for (int i = 0; i < 3; ++i)
+                data.append(char(value(i, y)));
+            data.append('\0');
+            x = 3;
+        }
+        for (; x < width;) {
+            if (bits == 8) {
+                data.append(char(1)), data.append(char(value(x, y)));
+                ++x;
+            } else {
+                const int count = x + 1 < width ? 2 : 1;
+                const std::uint32_t hi = value(x, y) & 15, lo = count == 2 ? value(x + 1, y) & 15 : 0;
+                data.append(char(count)), data.append(char(hi << 4 | lo));
+                x += count;
+            }
+        }
+        data.append('\0'), data.append('\0');
+    }
+    data.append('\0'), data.append(char(1));
+    return data;
+}
+
+}  // namespace
+
+QByteArray bmpFile(int bits, BmpCompression compression, int width, int height, const QList<QRgb>& palette,
+                   const std::function<std::uint32_t(int, int)>& value)
+{
+    QByteArray pixels;
+    if (compression == BmpCompression::Rle8 || compression == BmpCompression::Rle4)
+        pixels = rleRows(bits, width, height, value);
+    else
+        for (int y = height - 1; y >= 0; --y)
+            pixels += rowBits(bits, width, y, value);
+
+    QByteArray table;
+    for (QRgb c : palette)
+        table.append(char(qBlue(c))), table.append(char(qGreen(c))), table.append(char(qRed(c))), table.append('\0');
+    if (compression == BmpCompression::BitFields) {
+        if (bits == 16)
+            put32(table, 0xF800), put32(table, 0x07E0), put32(table, 0x001F);
+        else
+            put32(table, 0xFF0000), put32(table, 0x00FF00), put32(table, 0x0000FF);
+    }
+    const std::uint32_t offset = 14 + 40 + std::uint32_t(table.size());
+    QByteArray file("BM");
+    put32(file, offset + std::uint32_t(pixels.size()));
+    put32(file, 0);
+    put32(file, offset);
+    put32(file, 40);
+    put32(file, std::uint32_t(width));
+    put32(file, std::uint32_t(height));
+    put16(file, 1);
+    put16(file, std::uint32_t(bits));
+    put32(file, std::uint32_t(compression));
+    put32(file, std::uint32_t(pixels.size()));
+    put32(file, 2835), put32(file, 2835);
+    put32(file, std::uint32_t(palette.size()));
+    put32(file, 0);
+    return file + table + pixels;
+}
+
+QByteArray jpegFile(int width, int height, int components, int quality,
+                    const std::function<std::uint32_t(int, int)>& pixel, bool progressive)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = components;
+    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(std::size_t(width) * components);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = pixel(x, y);
+            unsigned char* d = &row[std::size_t(x) * components];
+            if (components == 1) {
+                d[0] = p & 0xFF;
+            } else if (components == 3) {
+                d[0] = (p >> 16) & 0xFF, d[1] = (p >> 8) & 0xFF, d[2] = p & 0xFF;
+            } else {
+                d[0] = (p >> 24) & 0xFF, d[1] = (p >> 16) & 0xFF, d[2] = (p >> 8) & 0xFF, d[3] = p & 0xFF;
+            }
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    std::free(out);
+    return bytes;
+}
+
+QByteArray wmfBytes()
+{
+    QByteArray records;
+    auto record = [&](std::uint32_t function, std::initializer_list<std::uint32_t> params) {
+        put32(records, 3 + std::uint32_t(params.size()));
+        put16(records, function);
+        for (std::uint32_t p : params)
+            put16(records, p);
+    };
+    record(0x020B, {0, 0});              // window origin
+    record(0x020C, {100, 100});          // window extent (height, width)
+    record(0x041B, {80, 80, 20, 20});    // rectangle: bottom, right, top, left
+    record(0x0000, {});                  // end of file
+
+    QByteArray placeable;
+    put32(placeable, 0x9AC6CDD7);
+    put16(placeable, 0);
+    put16(placeable, 0), put16(placeable, 0), put16(placeable, 100), put16(placeable, 100);
+    put16(placeable, 1440);
+    put32(placeable, 0);
+    std::uint32_t checksum = 0;
+    for (int i = 0; i < 10; ++i)
+        checksum ^= std::uint8_t(placeable[2 * i]) | std::uint32_t(std::uint8_t(placeable[2 * i + 1])) << 8;
+    put16(placeable, checksum);
+
+    QByteArray header;
+    put16(header, 1);
+    put16(header, 9);
+    put16(header, 0x0300);
+    put32(header, std::uint32_t(9 + records.size() / 2));
+    put16(header, 0);
+    put32(header, 7);
+    put16(header, 0);
+    return placeable + header + records;
+}
+
+QByteArray emfBytes()
+{
+    QByteArray body;
+    // EMR_RECTANGLE, then EMR_EOF.
+    put32(body, 43), put32(body, 24), put32(body, 10), put32(body, 10), put32(body, 50), put32(body, 40);
+    put32(body, 14), put32(body, 20), put32(body, 0), put32(body, 16), put32(body, 20);
+    QByteArray header;
+    const std::uint32_t headerSize = 88;
+    put32(header, 1), put32(header, headerSize);
+    put32(header, 0), put32(header, 0), put32(header, 59), put32(header, 49);   // bounds, device units
+    put32(header, 0), put32(header, 0), put32(header, 1560), put32(header, 1296);  // frame, 0.01 mm
+    put32(header, 0x464D4520);
+    put32(header, 0x10000);
+    put32(header, headerSize + std::uint32_t(body.size()));
+    put32(header, 3);
+    put16(header, 1), put16(header, 0);
+    put32(header, 0), put32(header, 0), put32(header, 0);
+    put32(header, 1024), put32(header, 768);   // reference device, pixels
+    put32(header, 270), put32(header, 203);    // and millimetres
+    return header + body;
+}
+
+QByteArray icoFile()
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(qRgb(0, 0, 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "ico");
+    if (!writer.write(image))
+        throw std::runtime_error("no icon writer");
+    return bytes;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write fixture");
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include <QByteArray>
+#include <QList>
+#include <QRgb>
+#include <QString>
+
+// Picture files written by the tests themselves.
+
+enum class BmpCompression { None = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
+
+// A bottom-up BMP file. value(x, y) is the palette index for 1, 4 and 8 bits, the packed pixel for
+// 16 and 32 bits (masks apply with BitFields: 5-6-5 for 16 bits, 8-8-8 at 16/8/0 for 32), and 0xRRGGBB
+// for 24 bits.
+QByteArray bmpFile(int bits, BmpCompression compression, int width, int height, const QList<QRgb>& palette,
+                   const std::function<std::uint32_t(int, int)>& value);
+
+// A JPEG file through libjpeg's encoder: 1 (grey), 3 (colour) or 4 (CMYK) components.
+// pixel(x, y) gives 0xRRGGBB (grey uses the low byte; CMYK takes four bytes).
+QByteArray jpegFile(int width, int height, int components, int quality,
+                    const std::function<std::uint32_t(int, int)>& pixel, bool progressive = false);
+
+// A tiny placeable Windows metafile and an enhanced metafile, each one filled rectangle.
+QByteArray wmfBytes();
+QByteArray emfBytes();
+
+// A 16 x 16 icon written by Qt's icon writer.
+QByteArray icoFile();
+
+void writeFile(const QString& path, const QByteArray& bytes);
