@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+
+#include "support/fixtures.h"
+#include "platform/tstatusbar.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+
+namespace {
+
+class Selection : public WindowTest {
+protected:
+    // An event handed to the picture, as Qt delivers it once it has picked the receiver.
+    void send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at)
+    {
+        QMouseEvent e(type, QPointF(at), form->pic->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(form->pic, &e);
+    }
+    QString readOut() const { return form->bar->panelText(0); }
+    QRect frame() const { return QRect(form->ligne->left(), form->ligne->top(), form->ligne->width(), form->ligne->height()); }
+};
+
+TEST_F(Selection, ReadOutShowsPlaceAndPixelValue)
+{
+    QImage image = uniformImage(50, 50, qRgb(255, 255, 255));
+    image.setPixel(0, 0, qRgb(0, 0, 0));
+    image.setPixel(1, 0, qRgb(255, 0, 0));
+    image.setPixel(2, 0, qRgb(0, 0, 255));
+    showImage(image);
+    EXPECT_EQ(readOut(), QStringLiteral("px"));
+    const struct {
+        QPoint at;
+        const char* text;
+    } cases[] = {
+        {{12, 34}, "x:12  y:34  I:16777215"},
+        {{0, 0}, "x:0  y:0  I:0"},
+        {{1, 0}, "x:1  y:0  I:255"},
+        {{2, 0}, "x:2  y:0  I:16711680"},
+        {{100, 10}, "x:100  y:10  I:-1"},
+    };
+    for (const auto& c : cases) {
+        send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, c.at);
+        EXPECT_EQ(readOut(), QString::fromLatin1(c.text));
+    }
+    send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {20, 20});
+    EXPECT_EQ(readOut(), QStringLiteral("x:100  y:10  I:-1")) << "a drag leaves the read-out";
+}
+
+TEST_F(Selection, ReadOutOverAnEmptyOrANonBitmapPicture)
+{
+    send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {3, 4});
+    EXPECT_EQ(readOut(), QStringLiteral("x:3  y:4  I:16777215"));
+    EXPECT_EQ(form->pic->kind(), TImage::Kind::Bitmap) << "the picture turned white";
+
+    form->pic->setGraphic(uniformImage(20, 20, qRgb(1, 2, 3)));
+    send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {5, 6});
+    send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {7, 6});
+    ASSERT_EQ(prompter.boxes.size(), 2u) << "at every move";
+    EXPECT_EQ(prompter.boxes[0].text, QStringLiteral("Une image ne peut être modifiée que si elle contient un bitmap."));
+    EXPECT_EQ(prompter.boxes[0].caption, QStringLiteral("Orvaline B-V"));
+    EXPECT_EQ(prompter.boxes[0].flags, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(readOut(), QStringLiteral("x:3  y:4  I:16777215"));
+
+    // Pressing and dragging use no canvas.
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {5, 6});
+    send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {9, 9});
+    EXPECT_EQ(prompter.boxes.size(), 2u);
+    EXPECT_EQ(frame(), QRect(5, 6, 4, 3));
+}
+
+TEST_F(Selection, LeftPressStartsTheBoxAndDragsResizeIt)
+{
+    showImage(uniformImage(100, 100, qRgb(9, 9, 9)));
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {30, 40});
+    EXPECT_TRUE(form->ligne->isVisible());
+    EXPECT_EQ(frame(), QRect(30, 40, 0, 0));
+    EXPECT_EQ(form->xdeb, 30);
+    EXPECT_EQ(form->ydeb, 40);
+    const struct {
+        QPoint to;
+        int width, height;
+    } moves[] = {{{50, 45}, 20, 5}, {{10, 20}, -20, -20}, {{-15, 700}, -45, 660}};
+    for (const auto& m : moves) {
+        send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, m.to);
+        EXPECT_EQ(form->ligne->width(), m.width);
+        EXPECT_EQ(form->ligne->height(), m.height);
+        EXPECT_EQ(form->ligne->left(), 30);
+        EXPECT_EQ(form->ligne->top(), 40);
+    }
+    EXPECT_EQ(form->xdeb, 30) << "the start corner stays at the press";
+
+    // Right and middle presses start nothing.
+    for (Qt::MouseButton b : {Qt::RightButton, Qt::MiddleButton}) {
+        send(QEvent::MouseButtonPress, b, b, {70, 80});
+        send(QEvent::MouseButtonRelease, b, Qt::NoButton, {70, 80});
+        EXPECT_EQ(form->xdeb, 30);
+        EXPECT_EQ(form->ligne->left(), 30);
+    }
+    // A held left button without a press here still resizes; a hidden frame stays hidden.
+    form->ligne->setVisible(false);
+    send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {35, 41});
+    EXPECT_EQ(form->ligne->width(), 5);
+    EXPECT_FALSE(form->ligne->isVisible());
+}
+
+// Events through the window system: Qt picks the receiver and holds the mouse after a press.
+class SelectionOnScreen : public Selection {
+protected:
+    void SetUp() override
+    {
+        Selection::SetUp();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        showImage(uniformImage(300, 300, qRgb(255, 255, 255)));
+    }
+    QWindow* window() { return form->windowHandle(); }
+    QPoint at(QPoint onPicture) { return form->pic->mapTo(form.get(), onPicture); }
+    void press(QPoint p, Qt::MouseButton b = Qt::LeftButton) { QTest::mousePress(window(), b, {}, at(p)); }
+    void move(QPoint p) { QTest::mouseMove(window(), at(p)); }
+    void release(QPoint p, Qt::MouseButton b = Qt::LeftButton) { QTest::mouseRelease(window(), b, {}, at(p)); }
+};
+
+TEST_F(SelectionOnScreen, TheMouseStaysWithThePictureUntilTheLeftRelease)
+{
+    form->optinteg->setChecked(true);
+    press({20, 30});
+    move({60, 90});
+    EXPECT_EQ(frame(), QRect(20, 30, 40, 60));
+    // Far outside the window: the moves and the release still come, relative to the picture.
+    move({-500, 2000});
+    EXPECT_EQ(frame(), QRect(20, 30, -520, 1970));
+    release({1500, 40});
+    EXPECT_EQ(form->xfin, 1500);
+    EXPECT_EQ(form->yfin, 40);
+    EXPECT_EQ(form->bar->panelText(3), QStringLiteral("largeur: 1480"));
+    EXPECT_EQ(form->Series1->count(), 1481);
+    EXPECT_TRUE(prompter.boxes.empty());
+}
+
+TEST_F(SelectionOnScreen, APositiveFrameTakesTheMouseOverItsArea)
+{
+    form->optinteg->setChecked(true);
+    press({20, 30});
+    move({60, 90});
+    release({60, 90});
+    const QString readOut = this->readOut();
+    const QString width = form->bar->panelText(3);
+
+    // Inside the frame: no box, no measurement, no read-out.
+    move({40, 50});
+    EXPECT_EQ(this->readOut(), readOut);
+    press({40, 50});
+    move({45, 55});
+    release({45, 55});
+    EXPECT_EQ(form->xdeb, 20);
+    EXPECT_EQ(frame(), QRect(20, 30, 40, 60));
+    EXPECT_EQ(form->bar->panelText(3), width);
+
+    // Just outside it the picture has the mouse again.
+    move({61, 50});
+    EXPECT_EQ(this->readOut(), QStringLiteral("x:61  y:50  I:16777215"));
+
+    // A right release over the frame is not the picture's either.
+    form->Series1->clear();
+    press({100, 100}, Qt::RightButton);
+    release({40, 50}, Qt::RightButton);
+    EXPECT_EQ(form->xfin, 60);
+    release({150, 150}, Qt::RightButton);
+    EXPECT_EQ(form->xfin, 60) << "a right press holds nothing: the release over the frame is lost";
+}
+
+TEST_F(SelectionOnScreen, AFrameDrawnBackwardsTakesNoEvents)
+{
+    press({80, 80});
+    move({40, 40});
+    release({40, 40});
+    press({60, 60});
+    EXPECT_EQ(form->xdeb, 60);
+    release({60, 60});
+    prompter.boxes.clear();
+    // And a frame without extent neither.
+    press({60, 60});
+    EXPECT_EQ(form->xdeb, 60);
+    EXPECT_EQ(frame(), QRect(60, 60, 0, 0));
+    release({60, 60});
+}
+
+TEST_F(SelectionOnScreen, TheScrollRangeFollowsTheFrame)
+{
+    QScrollBar* bar = form->sbox->horizontalScrollBar();
+    EXPECT_EQ(bar->maximum(), 0);
+    const int visible = form->sbox->viewport()->width();
+    press({10, 10});
+    move({visible + 100, 20});
+    EXPECT_EQ(bar->maximum(), 100) << "the frame's far edge";
+}
+
+}  // namespace
