@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <com/sun/star/awt/XWindow2.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
+#include <com/sun/star/table/CellContentType.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <cppuhelper/bootstrap.hxx>
+
+#include "calc/calcserver.h"
+#include "platform/exceptions.h"
+#include "platform/numtext.h"
+#include "support/fixtures.h"
+
+namespace css = com::sun::star;
+using css::uno::Reference;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+
+namespace {
+
+QString fromOUString(const rtl::OUString& s)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(s.getStr()), s.getLength());
+}
+
+// One office for the whole run, on a private profile so parallel test programs never meet, reached
+// by the test's own UNO connection; the program's server joins the same office.
+class Office : public ::testing::Environment {
+public:
+    static Office* instance;
+
+    Reference<css::frame::XDesktop2> desktop;
+    OleRegistration server;
+    QString failure;
+
+    bool start()
+    {
+        if (desktop.is() || !failure.isEmpty())
+            return desktop.is();
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            failure = QStringLiteral("LibreOffice needs an X display: run the calc tests under xvfb-run");
+            return false;
+        }
+        profile = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvaline-calc-XXXXXX"));
+        QDir(profile->path()).mkpath(QStringLiteral("user"));
+        // No first-start dialogs in front of the documents.
+        QFile settings(profile->filePath(QStringLiteral("user/registrymodifications.xcu")));
+        if (settings.open(QIODevice::WriteOnly)) {
+            settings.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
+</oor:items>
+)");
+            settings.close();
+        }
+        // The office started here, and every one the server starts, take this profile.
+        qputenv("UserInstallation", QUrl::fromLocalFile(profile->path()).toEncoded());
+        prepareUnoEnvironment(officeProgramDir());
+        try {
+            context = cppu::bootstrap();
+            desktop = css::frame::Desktop::create(context);
+        } catch (const css::uno::Exception& e) {
+            failure = QStringLiteral("LibreOffice did not start: ") + fromOUString(e.Message);
+        } catch (const cppu::BootstrapException& e) {
+            failure = QStringLiteral("LibreOffice did not start: ") + fromOUString(e.getMessage());
+        }
+        if (desktop.is())
+            server = registerCalcServer();
+        return desktop.is();
+    }
+
+    void TearDown() override
+    {
+        server = OleRegistration();
+        if (!desktop.is())
+            return;
+        try {
+            desktop->terminate();
+        } catch (const css::uno::Exception&) {
+            // the office went away on its own
+        }
+        desktop.clear();
+        context.clear();
+        // Let the office leave its profile before the folder goes.
+        QElapsedTimer waited;
+        waited.start();
+        while (QFile::exists(profile->filePath(QStringLiteral(".lock"))) && waited.elapsed() < 20000)
+            QThread::msleep(100);
+    }
+
+private:
+    Reference<css::uno::XComponentContext> context;
+    std::unique_ptr<QTemporaryDir> profile;
+};
+
+Office* Office::instance = static_cast<Office*>(::testing::AddGlobalTestEnvironment(new Office));
+
+// The sheet of a workbook made by an export, read back through the test's connection.
+struct Sheet {
+    Reference<css::frame::XModel> model;
+    Reference<css::sheet::XSpreadsheet> sheet;
+
+    QString text(int row, int column) const  // rows and columns from 1, as the program counts them
+    {
+        Reference<css::text::XTextRange> cell(sheet->getCellByPosition(column - 1, row - 1), UNO_QUERY_THROW);
+        return fromOUString(cell->getString());
+    }
+    bool holdsNumber(int row, int column) const
+    {
+        return sheet->getCellByPosition(column - 1, row - 1)->getType() == css::table::CellContentType_VALUE;
+    }
+    bool isShown() const
+    {
+        Reference<css::awt::XWindow2> window(model->getCurrentController()->getFrame()->getContainerWindow(),
+                                             UNO_QUERY_THROW);
+        return window->isVisible();
+    }
+};
+
+class CalcExport : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        if (officeProgramDir().isEmpty())
+            GTEST_SKIP() << "LibreOffice is not installed: the spreadsheet export cannot be tested";
+        ASSERT_TRUE(Office::instance->start()) << Office::instance->failure.toStdString();
+        WindowTest::SetUp();
+        before = spreadsheets();
+    }
+
+    void TearDown() override
+    {
+        WindowTest::TearDown();
+        // The program leaves its workbooks open for the user; the test closes the ones it made.
+        if (Office::instance->desktop.is())
+            for (const Sheet& s : made())
+                Reference<css::util::XCloseable>(s.model, UNO_QUERY_THROW)->close(true);
+    }
+
+    static std::vector<Reference<css::frame::XModel>> spreadsheets()
+    {
+        std::vector<Reference<css::frame::XModel>> found;
+        Reference<css::container::XEnumerationAccess> components = Office::instance->desktop->getComponents();
+        Reference<css::container::XEnumeration> e = components->createEnumeration();
+        while (e->hasMoreElements()) {
+            Reference<css::sheet::XSpreadsheetDocument> document(e->nextElement(), UNO_QUERY);
+            if (document.is())
+                found.emplace_back(document, UNO_QUERY_THROW);
+        }
+        return found;
+    }
+
+    // The workbooks that are open now and were not in the earlier list.
+    static std::vector<Sheet> madeSince(const std::vector<Reference<css::frame::XModel>>& earlier)
+    {
+        std::vector<Sheet> sheets;
+        for (const auto& model : spreadsheets()) {
+            if (std::find(earlier.begin(), earlier.end(), model) != earlier.end())
+                continue;
+            Reference<css::sheet::XSpreadsheetView> view(model->getCurrentController(), UNO_QUERY_THROW);
+            sheets.push_back({model, view->getActiveSheet()});
+        }
+        return sheets;
+    }
+    std::vector<Sheet> made() const { return madeSince(before); }
+
+    void fill(TStringGrid* grid, const std::vector<std::array<QString, 3>>& rows)
+    {
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < 3; ++c)
+                grid->setCell(c, int(r + 1), rows[r][c]);
+    }
+
+    // Row by row, the six written columns of the sheet from row 1 down to the given row.
+    static void expectRows(const Sheet& sheet, const std::vector<std::array<QString, 6>>& rows)
+    {
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < 6; ++c)
+                EXPECT_EQ(sheet.text(int(r + 1), c + 1).toStdString(), rows[r][c].toStdString()) << "row " << r + 1 << ", column " << c + 1;
+        for (int c = 1; c <= 7; ++c)
+            EXPECT_EQ(sheet.text(int(rows.size() + 1), c).toStdString(), "") << "nothing below, column " << c;
+    }
+
+    std::vector<Reference<css::frame::XModel>> before;
+};
+
+const std::array<QString, 6> row1 = {"V", "", "", "B", "", ""};
+const std::array<QString, 6> row2 = {"x", "y", "Intégration V", "x", "y", "Intégration B"};
+
+TEST_F(CalcExport, WritesBothTransferredTablesAsTextsSortedByX)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const QString v1 = formatFloat(QStringLiteral("0.00"), 0.015L), v2 = formatFloat(QStringLiteral("0.00"), 12.5L);
+    QLocale::setDefault(saved);
+    ASSERT_EQ(v1, QStringLiteral("0,02"));
+
+    fill(form->grillv, {{"120", "44", v2}, {"-3", "7", v1}, {"9", "300", "3,75"}});
+    fill(form->grillb, {{"118", "45", "1,00"}, {"10", "301", "0,50"}, {"-2", "8", "2,25"}});
+    form->nbmesv = 3;
+    form->nbmesb = 3;
+    form->nbmes = 3;
+    form->Button1->click();
+
+    EXPECT_TRUE(prompter.boxes.empty());
+    const auto sheets = made();
+    ASSERT_EQ(sheets.size(), 1u);
+    expectRows(sheets[0], {row1, row2,
+                           {"-3", "7", "0,02", "-2", "8", "2,25"},
+                           {"9", "300", "3,75", "10", "301", "0,50"},
+                           {"120", "44", "12,50", "118", "45", "1,00"}});
+    EXPECT_FALSE(sheets[0].holdsNumber(3, 1));  // "-3" stays a text
+    EXPECT_TRUE(sheets[0].isShown());
+    EXPECT_FALSE(form->xlappli.isEmpty());
+    EXPECT_FALSE(form->xlclasseur.isEmpty());
+}
+
+TEST_F(CalcExport, ASecondClickFillsASecondWorkbookAndLeavesTheFirstOpen)
+{
+    fill(form->grillv, {{"5", "6", "0,10"}});
+    fill(form->grillb, {{"7", "8", "0,20"}});
+    form->nbmesv = 1;
+    form->nbmesb = 1;
+    form->Button1->click();
+    IDispatch* firstApplication = form->xlappli.dispatch();
+    const auto afterFirst = spreadsheets();
+    form->grillv->setCell(2, 1, QStringLiteral("0,30"));
+    form->Button1->click();
+
+    EXPECT_TRUE(prompter.boxes.empty());
+    EXPECT_NE(form->xlappli.dispatch(), firstApplication);
+    const auto first = made();
+    const auto second = madeSince(afterFirst);
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(second.size(), 1u);
+    for (const Sheet& s : first)
+        expectRows(s, {row1, row2, {"5", "6", s.model == second[0].model ? "0,30" : "0,10", "7", "8", "0,20"}});
+}
+
+// The rows follow each side's own count, not the work table's.
+TEST_F(CalcExport, ExportsEverySideUpToItsOwnCount)
+{
+    struct Case {
+        const char* why;
+        int nbmesv, nbmesb;
+        std::vector<std::array<QString, 6>> rows;
+    } cases[] = {
+        {"V holds more stars than B", 3, 1,
+         {row1, row2, {"1", "2", "0,10", "4", "5", "0,40"}, {"2", "3", "0,20", "", "", ""},
+          {"3", "4", "0,30", "", "", ""}}},
+        {"B holds more stars than V", 0, 2,
+         {row1, row2, {"", "", "", "4", "5", "0,40"}, {"", "", "", "6", "7", "0,60"}}},
+        {"no transfer yet", 0, 0, {row1, row2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const auto earlier = spreadsheets();
+        fill(form->grillv, {{"1", "2", "0,10"}, {"2", "3", "0,20"}, {"3", "4", "0,30"}});
+        fill(form->grillb, {{"4", "5", "0,40"}, {"6", "7", "0,60"}, {"8", "9", "0,80"}});
+        form->nbmesv = c.nbmesv;
+        form->nbmesb = c.nbmesb;
+        form->nbmes = 1;
+        form->Button1->click();
+        EXPECT_TRUE(prompter.boxes.empty());
+        const auto sheets = madeSince(earlier);
+        ASSERT_EQ(sheets.size(), 1u);
+        expectRows(sheets[0], c.rows);
+    }
+}
+
+TEST_F(CalcExport, AfterANewImageWasOpenedStillExportsBothTables)
+{
+    fill(form->grillv, {{"20", "2", "0,10"}, {"10", "3", "0,20"}});
+    fill(form->grillb, {{"11", "5", "0,40"}, {"21", "7", "0,60"}});
+    form->nbmesv = 2;
+    form->nbmesb = 2;
+    form->nbmes = 2;
+
+    QTemporaryDir dir;
+    const QString path = tempPath(dir, QStringLiteral("ciel.bmp"));
+    ASSERT_TRUE(uniformImage(8, 8, qRgb(10, 20, 30)).save(path, "BMP"));
+    prompter.files.push_back(path);
+    form->Ouvrir1->trigger();
+    ASSERT_EQ(form->nbmes, 0);
+
+    form->Button1->click();
+    EXPECT_TRUE(prompter.boxes.empty());
+    const auto sheets = made();
+    ASSERT_EQ(sheets.size(), 1u);
+    expectRows(sheets[0], {row1, row2, {"10", "3", "0,20", "11", "5", "0,40"}, {"20", "2", "0,10", "21", "7", "0,60"}});
+}
+
+// The server itself: names in any case, unknown names, and the office's own errors.
+TEST_F(CalcExport, ServerAnswersByNameAndReportsTheOfficesErrors)
+{
+    const OleVariant application = createOleObject(QStringLiteral("excel.application"));
+    auto failure = [](auto&& call) -> std::pair<QString, HRESULT> {
+        try {
+            call();
+        } catch (const EOleError& e) {
+            return {e.message(), e.status()};
+        }
+        return {};
+    };
+    EXPECT_EQ(failure([&] { application.put(QStringLiteral("cells"), {1, 1}, QStringLiteral("x")); }).first,
+              QStringLiteral("Aucun classeur actif"));
+    application.put(QStringLiteral("VISIBLE"), true);
+    const OleVariant workbook = application.get(QStringLiteral("workbooks")).call(QStringLiteral("add"));
+    application.put(QStringLiteral("Cells"), {2, 3}, QStringLiteral("1e3"));
+
+    const auto sheets = made();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].text(2, 3), QStringLiteral("1e3"));
+    EXPECT_FALSE(sheets[0].holdsNumber(2, 3));
+    EXPECT_TRUE(sheets[0].isShown());
+
+    const auto unknown = failure([&] { application.get(QStringLiteral("Quit")); });
+    EXPECT_EQ(unknown.first, QStringLiteral("Méthode 'Quit' non supportée par l'objet Automation"));
+    EXPECT_EQ(unknown.second, DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(failure([&] { workbook.call(QStringLiteral("Close")); }).second, DISP_E_UNKNOWNNAME);
+
+    // Row 0 lies outside the sheet: the office's exception comes back as the server's error.
+    const auto outside = failure([&] { application.put(QStringLiteral("cells"), {0, 1}, QStringLiteral("x")); });
+    EXPECT_EQ(outside.second, E_FAIL);
+    EXPECT_FALSE(outside.first.isEmpty());
+    EXPECT_EQ(failure([&] { application.put(QStringLiteral("cells"), {1}, QStringLiteral("x")); }).second,
+              DISP_E_BADPARAMCOUNT);
+}
+
+}  // namespace
