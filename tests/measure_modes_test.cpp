@@ -586,3 +586,52 @@ TEST_F(Measure, DiagonalProfileValues)
 }
 
 }  // namespace
+
+namespace {
+
+// Three round stars on a sky of about 20 grey, the brightest first.
+QImage starField()
+{
+    QImage image(300, 200, QImage::Format_RGB32);
+    const struct {
+        int x, y;
+        double peak;
+    } stars[] = {{60, 50, 200}, {150, 120, 120}, {240, 60, 60}};
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            double v = 20;
+            for (const auto& s : stars)
+                v += s.peak * std::exp(-((x - s.x) * (x - s.x) + (y - s.y) * (y - s.y)) / 18.0);
+            const int g = std::min(255, static_cast<int>(v));
+            image.setPixel(x, y, qRgb(g, g, g));
+        }
+    return image;
+}
+
+TEST_F(Measure, MainRoadSkyThenThreeStars)
+{
+    load(starField());
+    ASSERT_TRUE(form->optfond->isChecked());
+    drag({100, 170}, {130, 190});
+    EXPECT_EQ(panel(1), QStringLiteral("fond de ciel: 1427.7")) << "grey 20: 31 x 21 pixels over 600";
+    form->optinttot->click();
+    drag({50, 40}, {70, 60});
+    drag({140, 110}, {160, 130});
+    drag({230, 50}, {250, 70});
+    EXPECT_TRUE(prompter.boxes.empty());
+    ASSERT_EQ(form->nbmes, 3);
+    const int centres[][2] = {{60, 50}, {150, 120}, {240, 60}};
+    double last = 1e9;
+    for (int row = 1; row <= 3; ++row) {
+        EXPECT_EQ(strToInt(cell(0, row)), centres[row - 1][0]) << row;
+        EXPECT_EQ(strToInt(cell(1, row)), centres[row - 1][1]) << row;
+        const double integ = cell(2, row).toDouble();
+        EXPECT_GT(integ, 0) << row;
+        EXPECT_LT(integ, last) << "the fainter star integrates less";
+        last = integ;
+    }
+    EXPECT_EQ(form->Series1->count(), 21);
+    EXPECT_EQ(form->Series2->yValue(0), form->valfond);
+}
+
+}  // namespace
