@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QLineEdit>
+#include <QTimer>
+#include <QTest>
+
+#include "platform/jpeg.h"
+#include "platform/timage.h"
+#include "platform/tstringgrid.h"
+#include "platform/tstatusbar.h"
+#include "support/fixtures.h"
+#include "support/picture_fixtures.h"
+
+namespace {
+
+constexpr const char* nonBitmap = "Une image ne peut être modifiée que si elle contient un bitmap.";
+
+std::uint32_t rampPixel(int x, int y) { return std::uint32_t(x * 3 & 255) << 16 | std::uint32_t(y * 3 & 255) << 8 | 0x40; }
+
+class Opening : public WindowTest {
+protected:
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        writeFile(path, bytes);
+        return path;
+    }
+    QString redBmp(const QString& name = QStringLiteral("red.bmp"))
+    {
+        return write(name, bmpFile(24, BmpCompression::None, 6, 4, {}, [](int, int) { return 0xFF0000u; }));
+    }
+    void open(const QString& path)
+    {
+        prompter.files.push_back(path);
+        form->Ouvrir1->trigger();
+    }
+    // A previous image, annotated, and a window state that an opening must reset.
+    void openAnnotatedPrevious()
+    {
+        open(redBmp());
+        ASSERT_TRUE(prompter.boxes.empty());
+        form->imglegende->canvas()->moveTo(0, 0);
+        form->imglegende->canvas()->lineTo(3, 0);
+        form->nbmes = 4;
+        form->gril->setCell(0, 1, QStringLiteral("12"));
+        form->optinttot->setChecked(true);
+        form->PageControl2->setCurrentIndex(1);
+        form->PageControl1->setCurrentIndex(2);
+    }
+    void expectResetBeforeReading(const QString& name)
+    {
+        EXPECT_EQ(form->gril->cell(0, 0), QStringLiteral("x"));
+        EXPECT_EQ(form->gril->cell(2, 0), QStringLiteral("Integ"));
+        EXPECT_EQ(form->gril->cell(0, 1), QString());
+        EXPECT_EQ(form->nbmes, 0);
+        EXPECT_TRUE(form->optfond->isChecked());
+        EXPECT_EQ(form->PageControl2->currentWidget(), form->TabSheet4);
+        EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
+        EXPECT_EQ(form->bar->panelText(5), name);
+    }
+    QString lastBox() const { return prompter.boxes.empty() ? QString() : prompter.boxes.back().text; }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(Opening, FailuresLeaveTheStateTheirRowSays)
+{
+    enum class After { Unchanged, ShowsNonBitmap };
+    const QByteArray jpeg = jpegFile(8, 8, 3, 90, rampPixel);
+    const QByteArray bmp = bmpFile(24, BmpCompression::None, 6, 4, {}, [](int, int) { return 0xFFu; });
+    const struct {
+        const char* name;
+        QByteArray bytes;  // null: no file is written
+        QString message;   // %1 is the full path
+        After after;
+    } cases[] = {
+        {"missing.jpg", QByteArray(), "Impossible d'ouvrir le fichier \"%1\". Le fichier spécifié est introuvable.", After::Unchanged},
+        {"bmp.jpg", bmp, "Erreur JPEG #53", After::Unchanged},
+        {"empty.jpg", QByteArray(""), "Erreur JPEG #42", After::Unchanged},
+        {"tables.jpg", jpeg.left(30), "Erreur JPEG #", After::Unchanged},
+        {"noext", QByteArray("x"), "Extension de fichier image inconnue (.)", After::Unchanged},
+        {"pic.png", QByteArray("x"), "Extension de fichier image inconnue (.png)", After::Unchanged},
+        {"missing.bmp", QByteArray(), "Impossible d'ouvrir le fichier \"%1\". Le fichier spécifié est introuvable.", After::Unchanged},
+        {"jpeg.bmp", jpeg, "Image bitmap incorrecte.", After::Unchanged},
+        {"short.bmp", bmp.left(bmp.size() - 3), "Erreur de lecture du flux.", After::Unchanged},
+        {"bmp.jpeg", bmp, "Erreur JPEG #53", After::Unchanged},
+        {"bmp.JPG", bmp, "Erreur JPEG #53", After::Unchanged},
+        {"junk.ico", QByteArray("junk"), "Icône incorrecte.", After::Unchanged},
+        {"junk.wmf", QByteArray("junk"), "Métafichier incorrect.", After::Unchanged},
+        {"good.JPG", jpeg, "Image bitmap incorrecte.", After::ShowsNonBitmap},
+        {"good.jpeg", jpeg, "Image bitmap incorrecte.", After::ShowsNonBitmap},
+        {"good.ico", icoFile(), "Image bitmap incorrecte.", After::ShowsNonBitmap},
+        {"good.emf", emfBytes(), "Image bitmap incorrecte.", After::ShowsNonBitmap},
+        {"good.wmf", wmfBytes(), "Image bitmap incorrecte.", After::ShowsNonBitmap},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form = std::make_unique<TForm1>();
+        prompter.boxes.clear();
+        openAnnotatedPrevious();
+        const QImage annotated = form->imglegende->image();
+        const QString path = dir.filePath(QString::fromUtf8(c.name));
+        QFile::remove(path);
+        if (!c.bytes.isNull())
+            writeFile(path, c.bytes);
+        open(path);
+
+        ASSERT_EQ(prompter.boxes.size(), 1u);
+        const QString expected = c.message.contains("%1") ? c.message.arg(path) : c.message;
+        EXPECT_TRUE(lastBox().startsWith(expected)) << lastBox().toStdString();
+        EXPECT_EQ(prompter.boxes.back().caption, QStringLiteral("Orvaline B-V"));
+        expectResetBeforeReading(QString::fromUtf8(c.name));
+        ASSERT_NE(form->imgbrute, nullptr);
+        EXPECT_TRUE(form->imgbrute->empty());
+        EXPECT_EQ(form->imglegende->image(), annotated) << "the annotated image stays, annotations included";
+        if (c.after == After::Unchanged) {
+            ASSERT_EQ(form->pic->kind(), TImage::Kind::Bitmap);
+            EXPECT_EQ(form->pic->bitmap()->pixel(5, 3), 255) << "still the previous red image";
+        } else {
+            EXPECT_EQ(form->pic->kind(), TImage::Kind::Other);
+            EXPECT_FALSE(form->pic->shownImage().isNull()) << "the new image is shown";
+            // Every pixel read fails until the picture is replaced.
+            prompter.boxes.clear();
+            QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), form->pic->mapToGlobal(QPointF(1, 1)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(form->pic, &move);
+            ASSERT_FALSE(prompter.boxes.empty());
+            EXPECT_EQ(lastBox(), QString::fromUtf8(nonBitmap));
+            form->comlegende->click();  // down: the previous annotated image
+            EXPECT_EQ(form->pic->bitmap()->image(), annotated);
+        }
+    }
+}
+
+TEST_F(Opening, CancelChangesNothing)
+{
+    openAnnotatedPrevious();
+    const QImage shown = form->pic->shownImage();
+    TBitmap* brute = form->imgbrute;
+    prompter.files.push_back(std::nullopt);
+    form->Ouvrir1->trigger();
+    EXPECT_EQ(form->nbmes, 4);
+    EXPECT_EQ(form->gril->cell(0, 1), QStringLiteral("12"));
+    EXPECT_TRUE(form->optinttot->isChecked());
+    EXPECT_EQ(form->PageControl2->currentIndex(), 1);
+    EXPECT_EQ(form->PageControl1->currentIndex(), 2);
+    EXPECT_EQ(form->bar->panelText(5), QStringLiteral("red.bmp"));
+    EXPECT_EQ(form->imgbrute, brute);
+    EXPECT_EQ(form->pic->shownImage(), shown);
+    EXPECT_TRUE(prompter.boxes.empty());
+}
+
+TEST_F(Opening, JpegDecodesOnceIntoThreeImagesSharingOnePixelBuffer)
+{
+    const QString path = write("ramp.jpg", jpegFile(40, 30, 3, 95, rampPixel));
+    const float sky = form->valfond = 1592.2f;
+    open(path);
+    ASSERT_TRUE(prompter.boxes.empty()) << lastBox().toStdString();
+    expectResetBeforeReading("ramp.jpg");
+    ASSERT_EQ(form->pic->kind(), TImage::Kind::Bitmap);
+    const uchar* bits = form->imgbrute->image().constBits();
+    EXPECT_EQ(form->imglegende->image().constBits(), bits);
+    EXPECT_EQ(form->pic->bitmap()->image().constBits(), bits);
+    EXPECT_EQ(form->imgbrute->width(), 40);
+    EXPECT_EQ(form->valfond, sky) << "the sky level survives an opening";
+
+    // Drawing on one never shows in another.
+    const int before = form->imgbrute->pixel(5, 5);
+    form->imglegende->canvas()->setPenColor(Qt::yellow);
+    form->imglegende->canvas()->moveTo(0, 5);
+    form->imglegende->canvas()->lineTo(20, 5);
+    EXPECT_EQ(form->imglegende->pixel(5, 5), 255 + 256 * 255);
+    EXPECT_EQ(form->imgbrute->pixel(5, 5), before);
+    EXPECT_EQ(form->pic->canvas()->pixel(5, 5), before);
+    form->pic->canvas()->lineTo(20, 6);
+    EXPECT_EQ(form->imgbrute->pixel(5, 5), before);
+}
+
+TEST_F(Opening, GreyJpegReadsTheSameLevelInEveryChannel)
+{
+    open(write("grey.jpg", jpegFile(50, 40, 1, 90, [](int x, int y) { return std::uint32_t(x * 5 + y) & 255; })));
+    ASSERT_TRUE(prompter.boxes.empty());
+    std::set<int> levels;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 50; ++x) {
+            const int v = form->pic->canvas()->pixel(x, y), g = v & 255;
+            ASSERT_EQ(v, g * 65793) << x << "," << y;
+            levels.insert(g);
+        }
+    EXPECT_LE(levels.size(), 236u);
+}
+
+TEST_F(Opening, BitmapRoadTakesAnyCaseAndAnEmptyFile)
+{
+    open(redBmp("RED.BMP"));
+    ASSERT_TRUE(prompter.boxes.empty());
+    EXPECT_EQ(form->pic->kind(), TImage::Kind::Bitmap);
+    EXPECT_EQ(form->pic->canvas()->pixel(0, 0), 255);
+    EXPECT_EQ(form->imgbrute->pixel(5, 3), 255);
+    EXPECT_EQ(form->imgbrute->image().constBits(), form->imglegende->image().constBits());
+
+    open(write("empty.bmp", QByteArray("")));
+    EXPECT_TRUE(prompter.boxes.empty()) << "an empty bmp file opens without a message";
+    EXPECT_TRUE(form->imgbrute->empty());
+    EXPECT_TRUE(form->imglegende->empty());
+    EXPECT_TRUE(form->pic->shownImage().isNull() || form->pic->shownImage().width() == 0);
+}
+
+TEST_F(Opening, FolderWithAPeriodAndANameWithout)
+{
+    QDir(dir.path()).mkdir("night.2024");
+    const QString path = dir.filePath("night.2024/m45");
+    writeFile(path, bmpFile(24, BmpCompression::None, 2, 2, {}, [](int, int) { return 0u; }));
+    open(path);
+    EXPECT_EQ(lastBox(), QStringLiteral("Extension de fichier image inconnue (.)"));
+    EXPECT_EQ(form->bar->panelText(5), QStringLiteral("m45"));
+}
+
+TEST_F(Opening, VidegrillEmptiesRowsUpToAHundredOnly)
+{
+    form->gril->setRowCount(97);  // shortened by deletions
+    form->gril->setCell(2, 100, QStringLiteral("a"));
+    form->gril->setCell(2, 101, QStringLiteral("b"));
+    form->videgrill();
+    EXPECT_EQ(form->gril->cell(2, 100), QString());
+    EXPECT_EQ(form->gril->cell(2, 101), QStringLiteral("b"));
+    EXPECT_EQ(form->gril->rowCount(), 97);
+    EXPECT_EQ(form->gril->cell(1, 0), QStringLiteral("y"));
+}
+
+TEST_F(Opening, LegendToggleShowsTheCopyOfItsState)
+{
+    // Before any opening: down shows the empty annotated bitmap, up empties the picture.
+    form->comlegende->click();
+    EXPECT_TRUE(form->comlegende->isChecked());
+    EXPECT_EQ(form->pic->kind(), TImage::Kind::Bitmap);
+    EXPECT_TRUE(form->pic->bitmap()->empty());
+    form->comlegende->click();
+    EXPECT_EQ(form->pic->kind(), TImage::Kind::None);
+
+    // Opening while down: the clean image shows and the toggle stays down.
+    open(redBmp());
+    form->imglegende->canvas()->setPenColor(Qt::yellow);
+    form->imglegende->canvas()->moveTo(0, 0);
+    form->imglegende->canvas()->lineTo(3, 0);
+    form->comlegende->click();
+    EXPECT_EQ(form->pic->canvas()->pixel(0, 0), 255 + 256 * 255) << "down: annotated";
+    open(write("blue.bmp", bmpFile(24, BmpCompression::None, 6, 4, {}, [](int, int) { return 0x0000FFu; })));
+    EXPECT_TRUE(form->comlegende->isChecked());
+    EXPECT_EQ(form->pic->canvas()->pixel(0, 0), 255 * 65536);
+    form->comlegende->click();
+    EXPECT_FALSE(form->comlegende->isChecked());
+    EXPECT_EQ(form->pic->canvas()->pixel(0, 0), 255 * 65536) << "up: clean";
+    form->comlegende->click();
+    EXPECT_EQ(form->pic->canvas()->pixel(0, 0), 255 * 65536) << "down: the new image, without annotations";
+    // What is drawn on the picture itself leaves with the next press.
+    form->pic->canvas()->setPenColor(Qt::green);
+    form->pic->canvas()->moveTo(0, 1);
+    form->pic->canvas()->lineTo(3, 1);
+    form->comlegende->click();
+    EXPECT_EQ(form->pic->canvas()->pixel(0, 1), 255 * 65536);
+}
+
+TEST_F(Opening, StarFieldSizesOpen)
+{
+    const int w = 8000, h = 6000;
+    open(write("big.jpg", jpegFile(w, h, 3, 85, rampPixel)));
+    ASSERT_TRUE(prompter.boxes.empty()) << lastBox().toStdString();
+    EXPECT_EQ(form->imgbrute->width(), w);
+    EXPECT_EQ(form->imglegende->height(), h);
+    open(write("big.bmp", bmpFile(24, BmpCompression::None, w, h, {}, rampPixel)));
+    ASSERT_TRUE(prompter.boxes.empty()) << lastBox().toStdString();
+    EXPECT_EQ(form->imgbrute->pixel(w - 1, h - 1), form->pic->canvas()->pixel(w - 1, h - 1));
+    EXPECT_EQ(form->imgbrute->width(), w);
+}
+
+// The real dialog, not the scripted one: the program's own prompter runs it.
+class RealDialogPrompter : public ScriptedPrompter {
+public:
+    std::optional<QString> openPicture(TOpenPictureDialog& dialog) override { return Prompter::openPicture(dialog); }
+};
+
+TEST(OpenPictureDialog, PicksAFileThroughTheRealWidget)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("star.bmp");
+    writeFile(path, bmpFile(24, BmpCompression::None, 4, 4, {}, [](int, int) { return 0x00FF00u; }));
+    writeFile(dir.filePath("notes.txt"), QByteArray("x"));
+    RealDialogPrompter prompter;
+    setPrompter(&prompter);
+    auto form = std::make_unique<TForm1>();
+
+    QStringList filters, visible;
+    bool previewShown = false;
+    QString proposed;
+    int pass = 0;
+    const auto drive = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(20, [&] { /* retried below */ });
+            return false;
+        }
+        auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!combo || !edit)
+            return false;
+        if (pass == 0) {
+            for (int i = 0; i < combo->count(); ++i)
+                filters << combo->itemText(i);
+            dialog->setDirectory(dir.path());
+            QTest::qWait(200);
+            dialog->selectFile(path);
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            // As a click on the file in the list would.
+            if (auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView")))
+                list->setCurrentIndex(
+                    qobject_cast<QAbstractProxyModel*>(list->model())
+                        ? qobject_cast<QAbstractProxyModel*>(list->model())->mapFromSource(model->index(path))
+                        : model->index(path));
+            QTest::qWait(100);
+            if (auto* preview = dialog->findChild<QLabel*>(QStringLiteral("preview")))
+                previewShown = !preview->pixmap().isNull();
+            const QModelIndex root = model->index(dir.path());
+            for (int i = 0; i < model->rowCount(root); ++i) {
+                const QModelIndex child = model->index(i, 0, root);
+                if (model->flags(child) & Qt::ItemIsEnabled)
+                    visible << model->fileName(child);
+            }
+            combo->setCurrentIndex(3);  // "Bitmaps": remembered for the next opening
+            emit combo->textActivated(combo->currentText());
+            emit combo->activated(3);
+        } else {
+            proposed = edit->text() + "|" + combo->currentText();
+        }
+        edit->setText(QStringLiteral("star.bmp"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        return true;
+    };
+    std::function<void()> poll = [&] {
+        if (!drive())
+            QTimer::singleShot(20, poll);
+    };
+    QTimer::singleShot(0, poll);
+    form->Ouvrir1->trigger();
+    ++pass;
+    QTimer::singleShot(0, poll);
+    form->Ouvrir1->trigger();
+
+    EXPECT_EQ(filters, form->openpic.filters());
+    EXPECT_EQ(filters.value(0), QStringLiteral("Tous (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)"));
+    EXPECT_TRUE(previewShown) << "the preview pane shows the selected picture";
+    EXPECT_TRUE(visible.contains("star.bmp"));
+    EXPECT_FALSE(visible.contains("notes.txt")) << "entry 1's patterns decide what the list shows";
+    EXPECT_EQ(proposed, QStringLiteral("star.bmp|Bitmaps (*.bmp)")) << "last file and entry proposed";
+    EXPECT_EQ(form->openpic.fileName(), path);
+    EXPECT_EQ(form->bar->panelText(5), QStringLiteral("star.bmp"));
+    EXPECT_EQ(form->imgbrute->pixel(0, 0), 255 * 256);
+    EXPECT_TRUE(prompter.boxes.empty());
+    form.reset();
+    setPrompter(nullptr);
+}
+
+}  // namespace
