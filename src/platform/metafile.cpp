@@ -11,7 +11,6 @@
 #include <libwmf/api.h>
 #include <libwmf/svg.h>
 
-#include "platform/bmp.h"
 #include "platform/exceptions.h"
 
 namespace {
@@ -90,10 +89,11 @@ QImage renderMetafile(const QByteArray& data, bool enhanced)
         size = renderer.defaultSize();
     if (!(size.width() >= 1 && size.height() >= 1))
         notMetafile();
-    // A header may claim any extent; the drawing is scaled down to what a picture may hold.
-    const double area = size.width() * size.height() * 4;
-    if (area > double(maxPictureBytes))
-        size *= std::sqrt(double(maxPictureBytes) / area);
+    // A header may claim any extent; a drawing larger than 4096 x 4096 pixels is scaled down to that area.
+    constexpr double maxArea = 4096.0 * 4096.0;
+    const double area = size.width() * size.height();
+    if (area > maxArea)
+        size *= std::sqrt(maxArea / area);
     QImage image(QSize(std::max(1, int(size.width())), std::max(1, int(size.height()))), QImage::Format_RGB32);
     if (image.isNull())
         throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));
