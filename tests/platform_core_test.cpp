@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QLineSeries>
 #include <QLocale>
 
 #include "platform/exceptions.h"
@@ -153,6 +155,8 @@ TEST(LineSeries, KeepsPointsInAscendingX)
     EXPECT_EQ(s->yValue(1), 10);
     EXPECT_EQ(s->yValue(2), 11);
     EXPECT_EQ(s->xValue(3), 2);
+    QCoreApplication::processEvents();  // the drawn chart follows once the caller returns
+    EXPECT_EQ(s->series()->count(), 4);
     EXPECT_EQ(chart.leftAxisMin(), 0);
     EXPECT_EQ(chart.leftAxisMax(), 20);
     s->clear();

@@ -12,12 +12,29 @@ TLineSeries::TLineSeries(TChart& chart, const QColor& colour)
 {
     series_->setColor(colour);
     series_->setPointsVisible(false);
+    clear();
 }
 
 void TLineSeries::clear()
 {
+    minX_ = std::numeric_limits<double>::infinity();
+    maxX_ = maxY_ = -minX_;
     points_.clear();
-    series_->clear();
+    scheduleSync();
+}
+
+void TLineSeries::scheduleSync()
+{
+    if (syncPending_)
+        return;
+    syncPending_ = true;
+    QMetaObject::invokeMethod(this, &TLineSeries::sync, Qt::QueuedConnection);
+}
+
+void TLineSeries::sync()
+{
+    syncPending_ = false;
+    series_->replace(QList<QPointF>(points_.begin(), points_.end()));
     chart_.rescale();
 }
 
@@ -27,20 +44,11 @@ int TLineSeries::addXY(double x, double y)
                                      [](double v, const QPointF& p) { return v < p.x(); });
     const int index = static_cast<int>(at - points_.begin());
     points_.insert(at, QPointF(x, y));
-    if (index == count() - 1)
-        series_->append(x, y);
-    else
-        series_->insert(index, QPointF(x, y));
-    chart_.rescale();
+    minX_ = std::min(minX_, x);
+    maxX_ = std::max(maxX_, x);
+    maxY_ = std::max(maxY_, y);
+    scheduleSync();
     return index;
-}
-
-double TLineSeries::maxY() const
-{
-    double m = -std::numeric_limits<double>::infinity();
-    for (const QPointF& p : points_)
-        m = std::max(m, p.y());
-    return m;
 }
 
 TChart::TChart(QWidget* parent)
@@ -79,12 +87,11 @@ TLineSeries* TChart::addSeries(const QColor& colour)
 void TChart::rescale()
 {
     double minX = std::numeric_limits<double>::infinity(), maxX = -minX, maxY = -minX;
-    for (const TLineSeries* s : series_)
-        for (int i = 0; i < s->count(); ++i) {
-            minX = std::min(minX, s->xValue(i));
-            maxX = std::max(maxX, s->xValue(i));
-            maxY = std::max(maxY, s->yValue(i));
-        }
+    for (const TLineSeries* s : series_) {
+        minX = std::min(minX, s->minX());
+        maxX = std::max(maxX, s->maxX());
+        maxY = std::max(maxY, s->maxY());
+    }
     if (!(minX <= maxX)) {
         minX = 0;
         maxX = 1;

@@ -25,13 +25,23 @@ public:
     double yValue(int i) const { return points_.at(i).y(); }
     QColor color() const { return colour_; }
     QLineSeries* series() const { return series_; }
-    double maxY() const;
+    // The extent of the points, kept as they come so the axes follow without a pass over them.
+    double minX() const { return minX_; }
+    double maxX() const { return maxX_; }
+    double maxY() const { return maxY_; }
 
 private:
+    // The drawn series catches up with the points once the current handler has returned, as a
+    // window repaints after its handler, so a profile of hundreds of points costs one update.
+    void scheduleSync();
+    void sync();
+
     TChart& chart_;
     QColor colour_;
     QLineSeries* series_;
     std::vector<QPointF> points_;
+    double minX_, maxX_, maxY_;
+    bool syncPending_ = false;
 };
 
 // The profile chart: no legend, left axis from 0 up to the largest value shown.

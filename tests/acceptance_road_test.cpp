@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include "app/tform1.h"
+#include "platform/numtext.h"
+#include "support/xsession.h"
+
+// The whole road as a user takes it, in the real program under X, with real pointer and key input:
+// open the green image, measure the sky and three stars, move them to V; the same on the blue image
+// to B; export; then read the Calc sheet back and compare it with values computed here from the pixels.
+namespace {
+
+struct Star {
+    int x, y;
+    double amplitude;
+};
+
+const Star stars[] = {{212, 150, 170}, {84, 72, 200}, {318, 226, 140}};
+const QRect skyBox(20, 250, 40, 40);
+
+QImage starField(int channel)
+{
+    QImage image(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            double level = 30 + ((x * 7 + y * 13) % 5);
+            for (const Star& s : stars)
+                level += s.amplitude * std::exp(-((x - s.x) * (x - s.x) + (y - s.y) * (y - s.y)) / 8.0);
+            const int v = std::min(255, int(level));
+            image.setPixel(x, y, channel == 1 ? qRgb(v / 4, v, v / 4) : qRgb(0, 0, v));
+        }
+    return image;
+}
+
+int value(const QImage& image, int x, int y)
+{
+    const QRgb c = image.pixel(x, y);
+    return qRed(c) + 256 * qGreen(c) + 65536 * qBlue(c);
+}
+
+// The sky level of a box, from its corners.
+float skyLevel(const QImage& image, int x1, int y1, int x2, int y2)
+{
+    float sum = 0;
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x)
+            sum = float(sum + (long double)value(image, x, y));
+    return float((0.001L * sum) / ((y2 - y1) * (x2 - x1)));
+}
+
+// One star's row of the table, as the program must write it.
+QStringList starRow(const QImage& image, float sky, int x1, int y1, int x2, int y2)
+{
+    std::vector<float> col(x2 + 1, 0), row(y2 + 1, 0);
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x)
+            col[x] = float(col[x] + (long double)value(image, x, y));
+    for (int x = x1; x <= x2; ++x)
+        for (int y = y1; y <= y2; ++y)
+            row[y] = float(row[y] + (long double)value(image, x, y));
+    for (int x = x1; x <= x2; ++x)
+        col[x] = float(col[x] / (long double)((y2 - y1) * 1000));
+    for (int y = y1; y <= y2; ++y)
+        row[y] = float(row[y] / (long double)((x2 - x1) * 1000));
+    int peakX = x1, peakY = y1;
+    float maxX = 0, maxY = 0;
+    for (int x = x1; x <= x2; ++x)
+        if (col[x] > maxX)
+            maxX = col[x], peakX = x;
+    for (int y = y1; y <= y2; ++y)
+        if (row[y] > maxY)
+            maxY = row[y], peakY = y;
+    const float half = float(((maxX - (long double)sky) / 2) + sky);
+    float total = 0;
+    for (int x = x1; x <= x2; ++x)
+        if (col[x] > half)
+            total = float(total + (long double)col[x]);
+    return {QString::number(peakX), QString::number(peakY), formatFloat(QStringLiteral("0.00"), total / 10000.0L)};
+}
+
+// Where the controls lie in the program's window: the same layout built here, shown off screen.
+struct Places {
+    QPoint pic, inttot, toV, toB, exportButton, statusBar, fileMenu, openEntry;
+};
+
+Places places()
+{
+    TForm1 form;
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        ADD_FAILURE() << "the layout could not be shown off screen";
+    auto centre = [&](QWidget* w) { return w->mapTo(&form, w->rect().center()); };
+    const QRect file = form.menup->actionGeometry(form.Fichier1->menuAction());
+    // The menu drops from the bottom-left of its title; its entry is found in the menu's own layout.
+    form.Fichier1->ensurePolished();
+    const QRect entry = form.Fichier1->actionGeometry(form.Ouvrir1);
+    const QPoint fileMenu = form.menup->mapTo(&form, file.center());
+    const QPoint openEntry = form.menup->mapTo(&form, file.bottomLeft() + QPoint(0, 1)) + entry.center();
+    return {form.pic->mapTo(&form, QPoint(0, 0)), centre(form.optinttot), centre(form.comfinv), centre(form.comfinb),
+            centre(form.Button1), centre(form.bar), fileMenu, openEntry};
+}
+
+class Road : public ::testing::Test {
+protected:
+    void xdo(const QStringList& args) { xsession::run(QStringLiteral("xdotool"), args); }
+    void pause(int ms = 400) { QThread::msleep(ms); }
+    void moveTo(QPoint p) { xdo({"mousemove", "--window", window, QString::number(p.x()), QString::number(p.y())}); }
+    void click(QPoint p)
+    {
+        moveTo(p);
+        pause(150);
+        xdo({"click", "1"});
+        pause();
+    }
+    // A drag over the picture from one image point to another, with moves between.
+    void drag(QPoint from, QPoint to)
+    {
+        moveTo(where.pic + from);
+        pause(150);
+        xdo({"mousedown", "1"});
+        pause(100);
+        for (int k = 1; k <= 4; ++k) {
+            moveTo(where.pic + from + (to - from) * k / 4);
+            pause(60);
+        }
+        xdo({"mouseup", "1"});
+        pause();
+    }
+    QStringList programWindows()
+    {
+        const QString ids = xsession::run(QStringLiteral("xdotool"),
+                                          {"search", "--onlyvisible", "--pid", QString::number(program.processId()), "--name", ""});
+        return ids.isEmpty() ? QStringList() : ids.split(QLatin1Char('\n'));
+    }
+    // The file dialog: a new window of the program, wider than any menu.
+    QString waitForDialog(const QStringList& before, int timeoutMs = 15000)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 200, pause(200))
+            for (const QString& id : programWindows()) {
+                if (before.contains(id))
+                    continue;
+                const QString geometry = xsession::run(QStringLiteral("xdotool"), {"getwindowgeometry", id});
+                const auto m = QRegularExpression(QStringLiteral("Geometry: (\\d+)x")).match(geometry);
+                if (m.hasMatch() && m.captured(1).toInt() > 300)
+                    return id;
+            }
+        return QString();
+    }
+    void open(const QString& path)
+    {
+        const QStringList before = programWindows();
+        // "&Fichier" then "&Ouvrir": by the keys first, then by the pointer if the keys went astray.
+        QString dialog;
+        for (int attempt = 0; attempt < 3 && dialog.isEmpty(); ++attempt) {
+            click(where.statusBar);  // gives the window the keyboard, as a user's first click does
+            if (attempt == 0) {
+                xdo({"key", "alt+f"});
+                pause();
+                xdo({"key", "o"});
+            } else {
+                click(where.fileMenu);
+                click(where.openEntry);
+            }
+            dialog = waitForDialog(before, 6000);
+            if (dialog.isEmpty())
+                xdo({"key", "Escape"});
+        }
+        ASSERT_FALSE(dialog.isEmpty()) << "the file dialog did not open";
+        pause(800);
+        xdo({"type", "--delay", "20", path});
+        pause(200);
+        xdo({"key", "Return"});
+        for (int waited = 0; programWindows().contains(dialog) && waited < 15000; waited += 200)
+            pause(200);
+        ASSERT_FALSE(programWindows().contains(dialog)) << "the file dialog did not close";
+        pause(800);
+    }
+    void measureImage(const QString& name)
+    {
+        drag(skyBox.topLeft(), skyBox.bottomRight() + QPoint(1, 1));
+        xsession::screenshot(name + QStringLiteral("_2_sky"));
+        click(where.inttot);
+        for (const Star& s : stars)
+            drag(QPoint(s.x - 7, s.y - 7), QPoint(s.x + 7, s.y + 7));
+        xsession::screenshot(name + QStringLiteral("_3_stars"));
+    }
+    QString officePipe()
+    {
+        const QRegularExpression accept(QStringLiteral("accept=pipe,name=([^;,\\s]+)"));
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (!cmdline.open(QIODevice::ReadOnly))
+                continue;
+            const QString text = QString::fromUtf8(cmdline.readAll()).replace(QChar(0), QChar(' '));
+            const auto m = accept.match(text);
+            if (m.hasMatch() && text.contains(QStringLiteral("soffice")))
+                return m.captured(1);
+        }
+        return QString();
+    }
+
+    void TearDown() override
+    {
+        // Whatever happened, end the office this run started.
+        if (!pipe.isEmpty())
+            for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+                if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(pipe.toUtf8()))
+                    QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-9"), pid});
+            }
+        if (program.state() != QProcess::NotRunning) {
+            program.terminate();
+            if (!program.waitForFinished(5000)) {
+                program.kill();
+                program.waitForFinished();
+            }
+        }
+    }
+
+    QProcess program;
+    QString window;
+    QString pipe;
+    Places where;
+};
+
+TEST_F(Road, FromTwoImagesToTheCalcSheet)
+{
+    if (!xsession::haveDisplay())
+        GTEST_SKIP() << "needs an X display (scripts/test runs it under xvfb-run)";
+    QTemporaryDir dir;
+    const QImage green = starField(1), blue = starField(2);
+    const QString greenPath = dir.filePath(QStringLiteral("champ_vert.bmp"));
+    const QString bluePath = dir.filePath(QStringLiteral("champ_bleu.bmp"));
+    ASSERT_TRUE(green.save(greenPath, "BMP"));
+    ASSERT_TRUE(blue.save(bluePath, "BMP"));
+    where = places();
+
+    ASSERT_TRUE(xsession::startProgram(program));
+    window = xsession::waitForWindow(QStringLiteral("Orvaline"));
+    ASSERT_FALSE(window.isEmpty());
+    pause(500);
+    xsession::screenshot(QStringLiteral("road_0_started"));
+
+    ASSERT_NO_FATAL_FAILURE(open(greenPath));
+    xsession::screenshot(QStringLiteral("road_v_1_opened"));
+    measureImage(QStringLiteral("road_v"));
+    click(where.toV);
+    xsession::screenshot(QStringLiteral("road_v_4_transferred"));
+
+    ASSERT_NO_FATAL_FAILURE(open(bluePath));
+    xsession::screenshot(QStringLiteral("road_b_1_opened"));
+    measureImage(QStringLiteral("road_b"));
+    click(where.toB);
+    xsession::screenshot(QStringLiteral("road_b_4_transferred"));
+
+    click(where.exportButton);
+    for (int waited = 0; pipe.isEmpty() && waited < 60000; waited += 500, pause(500))
+        pipe = officePipe();
+    ASSERT_FALSE(pipe.isEmpty()) << "no office was started";
+
+    // The expected sheet, sorted by x on each side.
+    auto side = [&](const QImage& image) {
+        const float sky = skyLevel(image, skyBox.left(), skyBox.top(), skyBox.right() + 1, skyBox.bottom() + 1);
+        std::vector<QStringList> rows;
+        for (const Star& s : stars)
+            rows.push_back(starRow(image, sky, s.x - 7, s.y - 7, s.x + 7, s.y + 7));
+        std::stable_sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) {
+            return a[0].toInt() < b[0].toInt();
+        });
+        return rows;
+    };
+    const auto v = side(green), b = side(blue);
+    QList<QStringList> expected = {{"V", "", "", "B", "", ""},
+                                   {"x", "y", "Intégration V", "x", "y", "Intégration B"}};
+    for (size_t r = 0; r < v.size(); ++r)
+        expected.append(v[r] + b[r]);
+
+    QJsonArray sheet;
+    for (int waited = 0; waited < 60000; waited += 1000, pause(1000)) {
+        const QString out = xsession::run(QStringLiteral("/usr/bin/python3"),
+                                          {qEnvironmentVariable("ORVALINE_SOURCE_DIR") + "/tests/support/read_calc.py",
+                                           pipe, QString::number(expected.size() + 1)},
+                                          60000);
+        const QJsonArray sheets = QJsonDocument::fromJson(out.toUtf8()).object().value("sheets").toArray();
+        if (!sheets.isEmpty()) {
+            sheet = sheets.first().toArray();
+            if (sheet.size() > expected.size() - 1 &&
+                sheet[expected.size() - 1].toArray()[5].toString() == expected.last()[5])
+                break;
+        }
+    }
+    xsession::screenshot(QStringLiteral("road_5_exported"));
+    ASSERT_EQ(sheet.size(), expected.size() + 1) << "the sheet could not be read";
+    for (int r = 0; r < expected.size(); ++r)
+        for (int c = 0; c < 6; ++c)
+            EXPECT_EQ(sheet[r].toArray()[c].toString(), expected[r][c]) << "row " << r + 1 << " column " << c + 1;
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(sheet[expected.size()].toArray()[c].toString(), QString()) << "nothing below the last star";
+
+    xsession::run(QStringLiteral("/usr/bin/python3"),
+                  {qEnvironmentVariable("ORVALINE_SOURCE_DIR") + "/tests/support/read_calc.py", pipe, "1", "--terminate"});
+}
+
+}  // namespace
