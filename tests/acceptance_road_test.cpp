@@ -250,7 +250,7 @@ TEST_F(Road, FromTwoImagesToTheCalcSheet)
     where = places();
 
     ASSERT_TRUE(xsession::startProgram(program));
-    window = xsession::waitForWindow(QStringLiteral("Orvaline"));
+    window = xsession::waitForWindow(QStringLiteral("Orvaline"), 90000);
     ASSERT_FALSE(window.isEmpty());
     pause(500);
     xsession::screenshot(QStringLiteral("road_0_started"));

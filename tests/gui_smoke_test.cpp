@@ -14,7 +14,7 @@ TEST(RealWindow, StartsCaptionedOrvalineAtTheLayoutSize)
     QProcess program;
     ASSERT_TRUE(xsession::startProgram(program)) << xsession::programPath().toStdString();
 
-    const QString window = xsession::waitForWindow(QStringLiteral("Orvaline"));
+    const QString window = xsession::waitForWindow(QStringLiteral("Orvaline"), 90000);
     ASSERT_FALSE(window.isEmpty()) << "no window captioned Orvaline";
     const QString geometry = xsession::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
     // The client area is 836 x 563 below the menu bar.

@@ -302,6 +302,8 @@ TEST(PictureLoader, ReportsTheLoadersMessages)
     writeFile(dir.filePath("junk.ico"), QByteArray("not an icon"));
     writeFile(dir.filePath("junk.emf"), QByteArray(100, 'x'));
     writeFile(dir.filePath("junk.wmf"), QByteArray(100, 'x'));
+    // A metafile header claiming a record of gigabytes (found by fuzzing): refused, not allocated.
+    writeFile(dir.filePath("huge.wmf"), QByteArray::fromHex("d7cdc69a00ffffffffffffff2d00a00500000000b1520100090000031d00000000000264006400070000001b045000500015001400030000000000"));
     writeFile(dir.filePath("p.tif"), QByteArray("II*"));
     writeFile(dir.filePath("p.jpeg"), QByteArray("BMnotjpeg"));
     QDir(dir.path()).mkdir("folder.bmp");
@@ -316,6 +318,7 @@ TEST(PictureLoader, ReportsTheLoadersMessages)
         {dir.filePath("junk.ico"), QStringLiteral("Icône incorrecte")},
         {dir.filePath("junk.emf"), QStringLiteral("Métafichier incorrect")},
         {dir.filePath("junk.wmf"), QStringLiteral("Métafichier incorrect")},
+        {dir.filePath("huge.wmf"), QStringLiteral("Métafichier incorrect")},
         {dir.filePath("p.tif"), QStringLiteral("Extension de fichier image inconnue (.tif)")},
         {dir.filePath("p.TIF"), QStringLiteral("Extension de fichier image inconnue (.tif)")},
         {dir.filePath("none"), QStringLiteral("Extension de fichier image inconnue (.)")},

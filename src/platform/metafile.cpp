@@ -35,8 +35,30 @@ QByteArray emfToSvg(const QByteArray& data)
     return result;
 }
 
+quint32 littleEndian(const QByteArray& data, qsizetype at, int bytes)
+{
+    quint32 value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | quint8(data[at + i]);
+    return value;
+}
+
+// libwmf sizes its record buffer from the header's largest record before reading any: a header
+// claiming a record larger than the file itself would have it ask for gigabytes.
+bool plausibleWmfHeader(const QByteArray& data)
+{
+    const qsizetype header = littleEndian(data, 0, 4) == 0x9AC6CDD7u ? 22 : 0;
+    if (data.size() < header + 18)
+        return false;
+    const quint32 headerWords = littleEndian(data, header + 2, 2);
+    const quint64 largestRecordBytes = quint64(littleEndian(data, header + 12, 4)) * 2;
+    return headerWords == 9 && largestRecordBytes <= quint64(data.size());
+}
+
 QByteArray wmfToSvg(const QByteArray& data)
 {
+    if (data.size() < 4 || !plausibleWmfHeader(data))
+        notMetafile();
     wmfAPI_Options options;
     std::memset(&options, 0, sizeof options);
     options.function = wmf_svg_function;
