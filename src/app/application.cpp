@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QIcon>
 
 #include "platform/handler.h"
@@ -11,6 +12,9 @@ void initApplication()
 {
     initResources();
     setApplicationTitle(QStringLiteral("Orvaline B-V"));
+    // The layouts are drawn for a small sans-serif window font; the nearest here is Liberation Sans.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvaline.ico")));
 }

@@ -90,6 +90,12 @@ void TForm1::buildComponents()
     colourButton(comfinv, QColor(0, 128, 0));
     colourButton(comfinb, QColor(0, 0, 255));
 
+    // Three tabs in a 152-pixel page control: the tabs keep to their text.
+    PageControl2->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { padding: 3px 5px; border: 1px solid #a0a0a0; border-bottom: none;"
+        " border-top-left-radius: 2px; border-top-right-radius: 2px; background: #e4e4e4; margin-right: 1px; }"
+        "QTabBar::tab:selected { background: #f6f6f6; }"));
+
     Pop = new QMenu(this);
     Pop->setObjectName(QStringLiteral("Pop"));
     Supprimerlaligne1 = Pop->addAction(QStringLiteral("Supprimer la ligne"));
