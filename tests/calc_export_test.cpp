@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -61,10 +62,22 @@ public:
     {
         if (desktop.is() || !failure.isEmpty())
             return desktop.is();
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-            failure = QStringLiteral("LibreOffice needs an X display: run the calc tests under xvfb-run");
+        // The office gets an X server of its own: its windows take no focus from, and no keys meant
+        // for, the windows of other tests sharing the run's display.
+        display.setProgram(QStringLiteral("Xvfb"));
+        display.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                              QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp")});
+        display.start();
+        QByteArray number;
+        while (!number.endsWith('\n') && display.waitForReadyRead(20000))
+            number += display.readAllStandardOutput();
+        if (number.trimmed().isEmpty()) {
+            failure = QStringLiteral("LibreOffice needs an X display and none could be started (Xvfb): ") +
+                      display.errorString();
             return false;
         }
+        qputenv("DISPLAY", ":" + number.trimmed());
         profile = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvaline-calc-XXXXXX"));
         QDir(profile->path()).mkpath(QStringLiteral("user"));
         // No first-start dialogs in front of the documents.
@@ -111,11 +124,14 @@ public:
         waited.start();
         while (QFile::exists(profile->filePath(QStringLiteral(".lock"))) && waited.elapsed() < 20000)
             QThread::msleep(100);
+        display.terminate();
+        display.waitForFinished(5000);
     }
 
 private:
     Reference<css::uno::XComponentContext> context;
     std::unique_ptr<QTemporaryDir> profile;
+    QProcess display;
 };
 
 Office* Office::instance = static_cast<Office*>(::testing::AddGlobalTestEnvironment(new Office));
