@@ -10,15 +10,26 @@ ninja -C "$build"
 "$build/make_seeds" "$build/seeds"
 mkdir -p "$build/findings"
 export QT_QPA_PLATFORM=offscreen
-# Qt and fontconfig keep caches for the process' life; only real leaks of ours matter.
-export ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1"
-status=0
+# Leaks count as findings; only the caches that fonts and X libraries keep for the process' life are let go.
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+# The targets run side by side, each bounded in time, and the run waits for all of them.
+pids=()
 for target in bmp jpeg icon metafile; do
   mkdir -p "$build/corpus/$target"
   echo "== fuzz_$target for ${seconds}s"
-  if ! "$build/fuzz_$target" "$build/corpus/$target" "$build/seeds/$target" \
+  "$build/fuzz_$target" "$build/corpus/$target" "$build/seeds/$target" \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 -max_len=65536 \
-      -artifact_prefix="$build/findings/$target-" -print_final_stats=1 2>"$build/fuzz_$target.log"; then
+      -artifact_prefix="$build/findings/$target-" -print_final_stats=1 >"$build/fuzz_$target.log" 2>&1 &
+  pids+=($!)
+done
+status=0
+targets=(bmp jpeg icon metafile)
+for i in "${!pids[@]}"; do
+  target=${targets[$i]}
+  if wait "${pids[$i]}"; then
+    echo "fuzz_$target: $(grep -E '^stat::number_of_executed_units' "$build/fuzz_$target.log" | awk '{print $2}') inputs, no finding"
+  else
     echo "fuzz_$target found a fault; see $build/fuzz_$target.log and $build/findings/"
     tail -30 "$build/fuzz_$target.log"
     status=1

@@ -304,6 +304,8 @@ TEST(PictureLoader, ReportsTheLoadersMessages)
     writeFile(dir.filePath("junk.wmf"), QByteArray(100, 'x'));
     // A metafile header claiming a record of gigabytes (found by fuzzing): refused, not allocated.
     writeFile(dir.filePath("huge.wmf"), QByteArray::fromHex("d7cdc69a00ffffffffffffff2d00a00500000000b1520100090000031d00000000000264006400070000001b045000500015001400030000000000"));
+    // An enhanced metafile whose description lies outside its header (found by fuzzing).
+    writeFile(dir.filePath("outside.emf"), QByteArray::fromHex("010000005800000000000000004a000000000000000000000000000000000000180600001005000020454d46000001008400000003000000010000000000000081000000000000000000040000000300000e010000cb0000002b000000180000000a0000000a00000032000000280000000e00000014000000000000001000000014000000"));
     writeFile(dir.filePath("p.tif"), QByteArray("II*"));
     writeFile(dir.filePath("p.jpeg"), QByteArray("BMnotjpeg"));
     QDir(dir.path()).mkdir("folder.bmp");
@@ -319,6 +321,7 @@ TEST(PictureLoader, ReportsTheLoadersMessages)
         {dir.filePath("junk.emf"), QStringLiteral("Métafichier incorrect")},
         {dir.filePath("junk.wmf"), QStringLiteral("Métafichier incorrect")},
         {dir.filePath("huge.wmf"), QStringLiteral("Métafichier incorrect")},
+        {dir.filePath("outside.emf"), QStringLiteral("Métafichier incorrect")},
         {dir.filePath("p.tif"), QStringLiteral("Extension de fichier image inconnue (.tif)")},
         {dir.filePath("p.TIF"), QStringLiteral("Extension de fichier image inconnue (.tif)")},
         {dir.filePath("none"), QStringLiteral("Extension de fichier image inconnue (.)")},

@@ -17,24 +17,6 @@ namespace {
 
 [[noreturn]] void notMetafile() { throw EInvalidGraphic(QStringLiteral("Métafichier incorrect")); }
 
-QByteArray emfToSvg(const QByteArray& data)
-{
-    // The smallest enhanced metafile is its header record with the " EMF" signature at offset 40.
-    if (data.size() < 88 || std::memcmp(data.constData() + 40, " EMF", 4) != 0)
-        notMetafile();
-    generatorOptions options{};
-    options.nameSpace = const_cast<char*>("");
-    options.svgDelimiter = true;
-    options.emfplus = true;
-    char* svg = nullptr;
-    size_t length = 0;
-    QByteArray copy = data;
-    const int ok = emf2svg(copy.data(), size_t(copy.size()), &svg, &length, &options);
-    QByteArray result = ok && svg ? QByteArray(svg, qsizetype(length)) : QByteArray();
-    std::free(svg);
-    return result;
-}
-
 quint32 littleEndian(const QByteArray& data, qsizetype at, int bytes)
 {
     quint32 value = 0;
@@ -53,6 +35,45 @@ bool plausibleWmfHeader(const QByteArray& data)
     const quint32 headerWords = littleEndian(data, header + 2, 2);
     const quint64 largestRecordBytes = quint64(littleEndian(data, header + 12, 4)) * 2;
     return headerWords == 9 && largestRecordBytes <= quint64(data.size());
+}
+
+// The converter trusts the offsets inside the records: a header whose description lies outside it,
+// or a record that runs past the file, would have it read beyond the data.
+bool plausibleEmf(const QByteArray& data)
+{
+    // The smallest enhanced metafile is its header record with the " EMF" signature at offset 40.
+    if (data.size() < 88 || std::memcmp(data.constData() + 40, " EMF", 4) != 0 || littleEndian(data, 0, 4) != 1)
+        return false;
+    const quint64 headerSize = littleEndian(data, 4, 4);
+    if (headerSize < 88 || headerSize > quint64(data.size()))
+        return false;
+    const quint64 descriptionChars = littleEndian(data, 64, 4), descriptionAt = littleEndian(data, 68, 4);
+    if (descriptionChars > 0 && (descriptionAt < 88 || descriptionAt + 2 * descriptionChars > headerSize))
+        return false;
+    for (quint64 at = 0; at + 8 <= quint64(data.size());) {
+        const quint64 size = littleEndian(data, qsizetype(at + 4), 4);
+        if (size < 8 || size % 4 != 0 || at + size > quint64(data.size()))
+            return false;
+        at += size;
+    }
+    return true;
+}
+
+QByteArray emfToSvg(const QByteArray& data)
+{
+    if (!plausibleEmf(data))
+        notMetafile();
+    generatorOptions options{};
+    options.nameSpace = const_cast<char*>("");
+    options.svgDelimiter = true;
+    options.emfplus = true;
+    char* svg = nullptr;
+    size_t length = 0;
+    QByteArray copy = data;
+    const int ok = emf2svg(copy.data(), size_t(copy.size()), &svg, &length, &options);
+    QByteArray result = ok && svg ? QByteArray(svg, qsizetype(length)) : QByteArray();
+    std::free(svg);
+    return result;
 }
 
 QByteArray wmfToSvg(const QByteArray& data)
