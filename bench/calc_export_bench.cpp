@@ -27,6 +27,7 @@
 #include "app/application.h"
 #include "app/tform1.h"
 #include "calc/calcserver.h"
+#include "ratio_reporter.h"
 
 namespace css = com::sun::star;
 using css::uno::Reference;
@@ -109,19 +110,6 @@ void BM_PlainUno(benchmark::State& state)
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 BENCHMARK(BM_PlainUno)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 
-// Remembers the real time per iteration of each benchmark so the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            seconds[run.benchmark_name().substr(0, run.benchmark_name().find('/'))] =
-                run.GetAdjustedRealTime() / 1e3;  // reported in ms
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -148,9 +136,9 @@ int main(int argc, char** argv)
         benchmark::RunSpecifiedBenchmarks(&reporter);
         const double exportTime = reporter.seconds["BM_Export"];
         const double plainTime = reporter.seconds["BM_PlainUno"];
-        if (exportTime > 0 && plainTime > 0)
-            std::printf("export / plain UNO: %.3f; per cell: export %.1f us, plain %.1f us\n", exportTime / plainTime,
-                        exportTime / cellsPerExport * 1e6, plainTime / cellsPerExport * 1e6);
+        if (reporter.printRatio("export / plain UNO", "BM_Export", "BM_PlainUno") > 0)
+            std::printf("per cell: export %.1f us, plain %.1f us\n", exportTime / cellsPerExport * 1e6,
+                        plainTime / cellsPerExport * 1e6);
     }
     closeAllSpreadsheets();
     desktop->terminate();

@@ -17,6 +17,7 @@
 #include "app/application.h"
 #include "app/tform1.h"
 #include "platform/prompter.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -121,7 +122,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     initApplication();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("JPEG open / djpeg", "BM_OuvrirJpeg24Mpx", "BM_DjpegSameSettings");
     benchmark::Shutdown();
     return 0;
 }

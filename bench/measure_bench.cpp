@@ -6,6 +6,7 @@
 #include "app/tform1.h"
 #include "measure/arithmetic.h"
 #include "measure/picture_pixels.h"
+#include "ratio_reporter.h"
 
 // The profile computation and the sky level over a 641 x 641 box, each next to a plain loop that
 // sums the same pixels straight from the image buffer.
@@ -101,7 +102,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     initApplication();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("profiles (integration) / plain loop", "BM_Integration", "BM_PlainLoop");
+    reporter.printRatio("sky level (fondciel) / plain loop", "BM_SkyLevel", "BM_PlainLoop");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+// Keeps the real time per iteration of each benchmark, in seconds, so a run can end with the
+// ratios that matter, each on a line of its own.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            seconds[run.benchmark_name().substr(0, run.benchmark_name().find('/'))] =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Prints "<label> ratio: x.xxx" for ours / theirs; nothing when either did not run.
+    double printRatio(const char* label, const std::string& ours, const std::string& theirs)
+    {
+        const double a = seconds[ours], b = seconds[theirs];
+        if (a <= 0 || b <= 0)
+            return 0;
+        std::printf("%s ratio: %.3f (%s %.3f ms, %s %.3f ms)\n", label, a / b, ours.c_str(), a * 1e3, theirs.c_str(),
+                    b * 1e3);
+        return a / b;
+    }
+};
