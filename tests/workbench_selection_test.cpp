@@ -199,4 +199,23 @@ TEST_F(SelectionOnScreen, TheScrollRangeFollowsTheFrame)
     EXPECT_EQ(bar->maximum(), 100) << "the frame's far edge";
 }
 
+TEST_F(SelectionOnScreen, AFramePlacedAfterScrollingLiesOffByTheScroll)
+{
+    QScrollBar* bar = form->sbox->horizontalScrollBar();
+    const int visible = form->sbox->viewport()->width();
+    // The marker, placed past the visible area, holds the range while the frame shrinks at a press.
+    form->cercle->setVisible(true);
+    form->cercle->setLeft(visible + 94);
+    form->cercle->setTop(300);
+    ASSERT_EQ(bar->maximum(), 100);
+    bar->setValue(50);
+    // The press lands on picture column 120; the frame takes 120 as its place in the visible area.
+    press({120, 30});
+    EXPECT_EQ(form->xdeb, 120);
+    EXPECT_EQ(form->ligne->left(), 120);
+    EXPECT_EQ(form->ligne->top(), 30);
+    EXPECT_EQ(form->ligne->QWidget::x(), 170) << "drawn 50 pixels right of the pointer";
+    release({120, 30});
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/tscrollbox.h"
 
+#include <QScrollBar>
+
 #include "platform/timage.h"
 #include "platform/tshape.h"
 
@@ -27,6 +29,11 @@ void TScrollBox::updateRange()
     for (QObject* child : contents->children())
         if (auto* picture = qobject_cast<TImage*>(child))
             picture->setGeometry(QRect(QPoint(0, 0), extent));
+}
+
+QPoint TScrollBox::scrollOffset() const
+{
+    return QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
 }
 
 void TScrollBox::resizeEvent(QResizeEvent* event)

@@ -12,6 +12,8 @@ public:
 
     // Recomputes the range from the visible shapes and stretches the fill-aligned picture.
     void updateRange();
+    // How far the contents are scrolled.
+    QPoint scrollOffset() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

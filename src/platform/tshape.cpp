@@ -6,15 +6,23 @@
 
 TShape::TShape(QWidget* parent) : QWidget(parent) {}
 
+QPoint TShape::scrollOffset() const
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* box = qobject_cast<TScrollBox*>(w))
+            return box->scrollOffset();
+    return QPoint();
+}
+
 void TShape::setLeft(int v)
 {
-    left_ = v;
+    left_ = v + scrollOffset().x();
     applyGeometry();
 }
 
 void TShape::setTop(int v)
 {
-    top_ = v;
+    top_ = v + scrollOffset().y();
     applyGeometry();
 }
 

@@ -12,8 +12,10 @@ class TShape : public QWidget {
 public:
     explicit TShape(QWidget* parent = nullptr);
 
-    int left() const { return left_; }
-    int top() const { return top_; }
+    // Left and top are positions in the visible area of the scroll box that holds the shape, so
+    // once it is scrolled a shape placed at the pointer's picture coordinates lies off by the scroll.
+    int left() const { return left_ - scrollOffset().x(); }
+    int top() const { return top_ - scrollOffset().y(); }
     int width() const { return width_; }
     int height() const { return height_; }
     bool isVisible() const { return visible_; }
@@ -27,7 +29,8 @@ public:
     QColor penColor() const { return penColor_; }
     void setPenColor(const QColor& c);
 
-    // The rectangle the shape covers in its parent: from the corner (left, top) over the signed size.
+    // The rectangle the shape covers in its parent (the scrolled contents): from its corner over the
+    // signed size.
     QRect coveredRect() const;
 
 protected:
@@ -35,7 +38,9 @@ protected:
 
 private:
     void applyGeometry();
+    QPoint scrollOffset() const;
 
+    // The corner in the contents' coordinates, which scrolling does not change.
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = true;
     QColor penColor_ = Qt::black;
