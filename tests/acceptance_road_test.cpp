@@ -251,7 +251,8 @@ TEST_F(Road, FromTwoImagesToTheCalcSheet)
 
     ASSERT_TRUE(xsession::startProgram(program));
     window = xsession::waitForWindow(QStringLiteral("Orvaline"), 90000);
-    ASSERT_FALSE(window.isEmpty());
+    ASSERT_FALSE(window.isEmpty()) << "no window captioned Orvaline; the program said:\n"
+                                   << program.readAllStandardError().right(3000).toStdString();
     pause(500);
     xsession::screenshot(QStringLiteral("road_0_started"));
 

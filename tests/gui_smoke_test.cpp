@@ -15,7 +15,8 @@ TEST(RealWindow, StartsCaptionedOrvalineAtTheLayoutSize)
     ASSERT_TRUE(xsession::startProgram(program)) << xsession::programPath().toStdString();
 
     const QString window = xsession::waitForWindow(QStringLiteral("Orvaline"), 90000);
-    ASSERT_FALSE(window.isEmpty()) << "no window captioned Orvaline";
+    ASSERT_FALSE(window.isEmpty()) << "no window captioned Orvaline; the program said:\n"
+                                   << program.readAllStandardError().right(3000).toStdString();
     const QString geometry = xsession::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
     // The client area is 836 x 563 below the menu bar.
     EXPECT_TRUE(geometry.contains(QStringLiteral("Geometry: 836x"))) << geometry.toStdString();
