@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+
+#include "platform/numtext.h"
+#include "support/fixtures.h"
+
+// The measurements on an image opened through the menu and the dialog, with the legend toggle and
+// the transfers: what each of the three images, and the V tab, shows after each kind of annotation.
+namespace {
+
+constexpr int white = 16777215;
+constexpr int yellow = 255 + 256 * 255;
+
+QImage starField()
+{
+    QImage image(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            double v = 20;
+            for (const QPoint s : {QPoint(60, 50), QPoint(150, 120)})
+                v += 180 * std::exp(-((x - s.x()) * (x - s.x()) + (y - s.y()) * (y - s.y())) / 18.0);
+            const int g = std::min(255, int(v));
+            image.setPixel(x, y, qRgb(g / 2, g, g / 3));
+        }
+    return image;
+}
+
+class Road : public WindowTest {
+protected:
+    void send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at)
+    {
+        QMouseEvent e(type, QPointF(at), form->pic->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(form->pic, &e);
+    }
+    void drag(QPoint from, QPoint to)
+    {
+        // The frame of the last box takes presses inside it; a new box starts off it, as a user's does.
+        form->ligne->setVisible(false);
+        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
+        send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
+        send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
+    }
+    void open(const QString& path)
+    {
+        prompter.files.push_back(path);
+        form->Ouvrir1->trigger();
+    }
+    // Counts the pixels of a colour over a rectangle of a picture.
+    static int count(TImage* picture, const QRect& r, int value)
+    {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += picture->canvas()->pixel(x, y) == value;
+        return n;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(Road, TotalIntegrationAnnotatesOnlyTheCopyTheToggleShows)
+{
+    const QString path = dir.filePath(QStringLiteral("vert.bmp"));
+    ASSERT_TRUE(starField().save(path, "BMP"));
+    open(path);
+    ASSERT_TRUE(prompter.boxes.empty());
+    EXPECT_EQ(form->bar->panelText(5), QStringLiteral("vert.bmp"));
+    EXPECT_EQ(form->gril->cell(2, 0), QStringLiteral("Integ"));
+
+    drag({200, 20}, {240, 50});
+    form->optinttot->click();
+    drag({50, 40}, {70, 60});
+    drag({140, 110}, {160, 130});
+    ASSERT_TRUE(prompter.boxes.empty());
+    ASSERT_EQ(form->nbmes, 2);
+    EXPECT_EQ(form->gril->cell(0, 1), QStringLiteral("60"));
+    EXPECT_EQ(form->gril->cell(1, 2), QStringLiteral("120"));
+
+    // The texts sit at (xfin - 1, yfin - 1); the leader lines run from the peak columns.
+    const QRect firstText(69, 59, 30, 14);
+    EXPECT_EQ(count(form->pic, firstText, white), 0) << "the displayed picture stays clean";
+    form->comlegende->click();
+    ASSERT_TRUE(form->comlegende->isChecked());
+    EXPECT_GT(count(form->pic, firstText, white), 5);
+    EXPECT_EQ(form->pic->canvas()->pixel(60, 50), yellow);
+    form->comlegende->click();
+    EXPECT_EQ(count(form->pic, firstText, white), 0);
+    EXPECT_NE(form->pic->canvas()->pixel(60, 50), yellow);
+    EXPECT_EQ(form->imgbrute->image(), form->pic->bitmap()->image());
+
+    // The V tab gets the annotated copy as it is now, and later stars do not reach it.
+    form->comfinv->click();
+    EXPECT_GT(count(form->picv, firstText, white), 5);
+    drag({200, 140}, {230, 170});
+    EXPECT_EQ(form->nbmes, 3);
+    EXPECT_EQ(count(form->picv, QRect(229, 169, 30, 14), white), 0);
+
+    // A new image keeps the sky level: its first star needs no new sky box.
+    open(path);
+    EXPECT_TRUE(form->optfond->isChecked());
+    EXPECT_EQ(form->nbmes, 0);
+    form->optinttot->click();
+    drag({50, 40}, {70, 60});
+    EXPECT_TRUE(prompter.boxes.empty());
+    EXPECT_EQ(form->nbmes, 1);
+}
+
+TEST_F(Road, WidthAnnotationLivesOnTheDisplayedPictureOnly)
+{
+    const QString path = dir.filePath(QStringLiteral("bleu.bmp"));
+    ASSERT_TRUE(starField().save(path, "BMP"));
+    open(path);
+    drag({200, 20}, {240, 50});
+    form->optfwhm->setChecked(true);
+    drag({50, 40}, {70, 60});
+    ASSERT_TRUE(prompter.boxes.empty());
+    ASSERT_EQ(form->nbmes, 1);
+    EXPECT_EQ(form->bar->panelText(2), QStringLiteral("fwhm: ") + form->gril->cell(2, 1));
+    EXPECT_EQ(form->pic->canvas()->pixel(60, 50), yellow);
+
+    // Neither the transfer nor the toggle carries it.
+    form->comfinv->click();
+    EXPECT_NE(form->picv->canvas()->pixel(60, 50), yellow);
+    form->comlegende->click();
+    EXPECT_NE(form->pic->canvas()->pixel(60, 50), yellow);
+    form->comlegende->click();
+    EXPECT_NE(form->pic->canvas()->pixel(60, 50), yellow);
+}
+
+}  // namespace
