@@ -117,14 +117,7 @@ BENCHMARK(BM_DjpegSameSettings)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    initApplication();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("JPEG open / djpeg", "BM_OuvrirJpeg24Mpx", "BM_DjpegSameSettings");
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreen(argc, argv, [](RatioReporter& reporter) {
+        reporter.printRatio("JPEG open / djpeg", "BM_OuvrirJpeg24Mpx", "BM_DjpegSameSettings");
+    });
 }

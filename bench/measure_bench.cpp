@@ -98,14 +98,8 @@ BENCHMARK(BM_SkyLevel)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    initApplication();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("profiles (integration) / plain loop", "BM_Integration", "BM_PlainLoop");
-    reporter.printRatio("sky level (fondciel) / plain loop", "BM_SkyLevel", "BM_PlainLoop");
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreen(argc, argv, [](RatioReporter& reporter) {
+        reporter.printRatio("profiles (integration) / plain loop", "BM_Integration", "BM_PlainLoop");
+        reporter.printRatio("sky level (fondciel) / plain loop", "BM_SkyLevel", "BM_PlainLoop");
+    });
 }

@@ -6,6 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+
+#include "app/application.h"
+
 // Keeps the real time per iteration of each benchmark, in seconds, so a run can end with the
 // ratios that matter, each on a line of its own.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -31,3 +35,20 @@ public:
         return a / b;
     }
 };
+
+// The main of a benchmark of the window code: an off-screen application, the registered
+// benchmarks, then the ratios that `report` prints from the reporter.
+template <class Report>
+int runOffscreen(int argc, char** argv, Report report)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    initApplication();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    report(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
