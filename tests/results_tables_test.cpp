@@ -54,6 +54,13 @@ TEST_F(GridEvents, LeftPressMovesTheCurrentCellAndReleaseRaisesTheClick)
 
     leftClick(&grid, 2, 3);
     EXPECT_EQ(clicks.count(), 2) << "a click on the current cell is a click too";
+
+    // Sent to the grid itself rather than its viewport, a click lands on the same cell.
+    const QPoint onGrid = grid.viewport()->mapTo(&grid, grid.cellRect(1, 4).center());
+    QTest::mouseClick(&grid, Qt::LeftButton, {}, onGrid);
+    EXPECT_EQ(grid.row(), 4);
+    EXPECT_EQ(grid.col(), 1);
+    EXPECT_EQ(clicks.count(), 3);
 }
 
 TEST_F(GridEvents, HeaderRightButtonAndBlankAreaNeitherMoveNorClick)

@@ -17,6 +17,28 @@ TStringGrid::TStringGrid(QWidget* parent) : QAbstractScrollArea(parent)
     updateScrollBar();
 }
 
+bool TStringGrid::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        // A scroll area ignores mouse events on its frame; the grid's cells are all its area.
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPointF at = viewport()->mapFrom(this, mouse->position());
+        QMouseEvent translated(mouse->type(), at, mouse->globalPosition(), mouse->button(), mouse->buttons(),
+                               mouse->modifiers());
+        if (event->type() == QEvent::MouseButtonRelease)
+            mouseReleaseEvent(&translated);
+        else
+            mousePressEvent(&translated);
+        return true;
+    }
+    default:
+        return QAbstractScrollArea::event(event);
+    }
+}
+
 QString TStringGrid::cell(int col, int row) const
 {
     const auto it = cells_.find({col, row});

@@ -61,6 +61,8 @@ signals:
     void clicked();
 
 protected:
+    // Mouse events sent to the grid itself, not to its viewport, are taken as the viewport's.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
