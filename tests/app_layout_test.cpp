@@ -184,6 +184,8 @@ TEST(HelpWindow, HoldsTheTwelveLinesOfTheSteps)
     EXPECT_EQ(help.windowTitle(), QStringLiteral("Les étapes du traitement"));
     EXPECT_TRUE(help.Memo1->isReadOnly());
     EXPECT_EQ(help.Memo1->geometry(), QRect(2, 1, 476, 196));
+    EXPECT_EQ(help.size(), QSize(490, 230));
+    EXPECT_EQ(help.pos(), QPoint(328, 152));
     const QStringList expected = {
         QStringLiteral("Ordre logique des opérations:"),
         QString(),
