@@ -10,6 +10,11 @@ static void initResources() { Q_INIT_RESOURCE(resources); }
 
 void initApplication()
 {
+    // Once per process: the program's main and every window built without it come here.
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
     initResources();
     setApplicationTitle(QStringLiteral("Orvaline B-V"));
     // The layouts are drawn for a small sans-serif window font; the nearest here is Liberation Sans.

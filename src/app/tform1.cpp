@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QScreen>
 
+#include "app/application.h"
 #include "app/tform2.h"
 #include "platform/handler.h"
 
@@ -39,6 +40,7 @@ void colourButton(QWidget* button, const QColor& text)
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 {
+    initApplication();
     setupUi(this);
     buildComponents();
     bindEvents();

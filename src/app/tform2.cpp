@@ -1,7 +1,10 @@
 #include "app/tform2.h"
 
+#include "app/application.h"
+
 TForm2::TForm2(QWidget* parent) : QWidget(parent)
 {
+    initApplication();
     setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
