@@ -173,6 +173,36 @@ TEST_F(SelectionOnScreen, APositiveFrameTakesTheMouseOverItsArea)
     EXPECT_EQ(form->xfin, 60) << "a right press holds nothing: the release over the frame is lost";
 }
 
+TEST_F(SelectionOnScreen, ARightPressOnTheFrameHoldsNothing)
+{
+    form->optinteg->setChecked(true);
+    press({20, 30});
+    move({60, 90});
+    release({60, 90});
+
+    // Pressed on the frame, the right button leaves the mouse free: the picture has the moves
+    // and the release over its own area.
+    press({40, 50}, Qt::RightButton);
+    move({100, 100});
+    EXPECT_EQ(readOut(), QStringLiteral("x:100  y:100  I:16777215"));
+    move({45, 55});
+    EXPECT_EQ(readOut(), QStringLiteral("x:100  y:100  I:16777215")) << "back over the frame";
+    move({100, 110});
+    release({100, 110}, Qt::RightButton);
+    EXPECT_EQ(form->xfin, 100);
+    EXPECT_EQ(form->yfin, 110);
+    EXPECT_EQ(form->xdeb, 20) << "the start corner of the last left press";
+    EXPECT_EQ(form->bar->panelText(3), QStringLiteral("largeur: 80"));
+    EXPECT_EQ(frame(), QRect(20, 30, 40, 60));
+
+    // A left press on the frame still holds the mouse there until its release.
+    press({40, 50});
+    move({120, 120});
+    release({120, 120});
+    EXPECT_EQ(form->xfin, 100);
+    EXPECT_EQ(readOut(), QStringLiteral("x:100  y:110  I:16777215"));
+}
+
 TEST_F(SelectionOnScreen, AFrameDrawnBackwardsTakesNoEvents)
 {
     press({80, 80});

@@ -1,7 +1,10 @@
 #include "platform/tshape.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/timage.h"
 #include "platform/tscrollbox.h"
 
 TShape::TShape(QWidget* parent) : QWidget(parent) {}
@@ -80,4 +83,49 @@ void TShape::paintEvent(QPaintEvent*)
     painter.setPen(QPen(penColor_, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRect(0, 0, QWidget::width() - 1, QWidget::height() - 1));
+}
+
+bool TShape::takes(QMouseEvent* event)
+{
+    if (leftHeld_)
+        return true;
+    return width_ > 0 && height_ > 0 && rect().contains(event->position().toPoint());
+}
+
+void TShape::passOn(QMouseEvent* event)
+{
+    for (QObject* sibling : parentWidget()->children())
+        if (auto* picture = qobject_cast<TImage*>(sibling)) {
+            const QPointF at = picture->mapFromParent(mapToParent(event->position()));
+            QMouseEvent passed(event->type(), at, event->globalPosition(), event->button(), event->buttons(),
+                               event->modifiers());
+            QApplication::sendEvent(picture, &passed);
+        }
+}
+
+void TShape::mousePressEvent(QMouseEvent* event)
+{
+    if (!takes(event)) {
+        passOn(event);
+        return;
+    }
+    if (event->button() == Qt::LeftButton)
+        leftHeld_ = true;
+}
+
+void TShape::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void TShape::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!takes(event))
+        passOn(event);
+}
+
+void TShape::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool taken = takes(event);
+    if (event->button() == Qt::LeftButton)
+        leftHeld_ = false;
+    if (!taken)
+        passOn(event);
 }

@@ -35,13 +35,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void applyGeometry();
+    // Qt hands a shape every event after any press on it; only a left press holds the mouse, so
+    // the others go on to the pictures below, which take what lies over their own area.
+    bool takes(QMouseEvent* event);
+    void passOn(QMouseEvent* event);
     QPoint scrollOffset() const;
 
     // The corner in the contents' coordinates, which scrolling does not change.
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = true;
+    bool leftHeld_ = false;
     QColor penColor_ = Qt::black;
 };
