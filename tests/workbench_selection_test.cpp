@@ -201,6 +201,20 @@ TEST_F(SelectionOnScreen, ARightPressOnTheFrameHoldsNothing)
     release({120, 120});
     EXPECT_EQ(form->xfin, 100);
     EXPECT_EQ(readOut(), QStringLiteral("x:100  y:110  I:16777215"));
+
+    // Pressed on the marker with the right button, then left on the picture: the picture holds the
+    // mouse, over the marker too.
+    form->cercle->setVisible(true);
+    form->cercle->setLeft(200);
+    form->cercle->setTop(200);
+    press({202, 202}, Qt::RightButton);
+    move({100, 100});
+    press({100, 100});
+    move({203, 203});
+    EXPECT_EQ(frame(), QRect(100, 100, 103, 103));
+    release({203, 203});
+    EXPECT_EQ(form->xfin, 203);
+    release({203, 203}, Qt::RightButton);
 }
 
 TEST_F(SelectionOnScreen, AFrameDrawnBackwardsTakesNoEvents)

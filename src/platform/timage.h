@@ -39,6 +39,9 @@ public:
     // The picture's image as shown, for tests and screenshots.
     QImage shownImage() const;
 
+    // Whether a left press on the picture holds the mouse until its release.
+    bool holdsMouse() const { return leftCapture_; }
+
 signals:
     void mouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void mouseMove(TShiftState shift, int x, int y);

@@ -89,6 +89,9 @@ bool TShape::takes(QMouseEvent* event)
 {
     if (leftHeld_)
         return true;
+    for (QObject* sibling : parentWidget()->children())
+        if (auto* picture = qobject_cast<TImage*>(sibling); picture && picture->holdsMouse())
+            return false;
     return width_ > 0 && height_ > 0 && rect().contains(event->position().toPoint());
 }
 
