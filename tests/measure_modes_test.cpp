@@ -35,18 +35,6 @@ protected:
         form->imgbrute->setImage(image.convertToFormat(QImage::Format_RGB32));
     }
 
-    // Real mouse events on the picture (QTest would move a point at 0,0 to the centre).
-    void send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at)
-    {
-        QMouseEvent e(type, QPointF(at), form->pic->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
-        QApplication::sendEvent(form->pic, &e);
-    }
-    void drag(QPoint from, QPoint to)
-    {
-        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
-        send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
-        send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
-    }
     void click(Qt::MouseButton button, QPoint at)
     {
         send(QEvent::MouseButtonPress, button, button, at);

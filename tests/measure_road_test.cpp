@@ -32,18 +32,11 @@ QImage starField()
 
 class Road : public WindowTest {
 protected:
-    void send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at)
-    {
-        QMouseEvent e(type, QPointF(at), form->pic->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
-        QApplication::sendEvent(form->pic, &e);
-    }
     void drag(QPoint from, QPoint to)
     {
         // The frame of the last box takes presses inside it; a new box starts off it, as a user's does.
         form->ligne->setVisible(false);
-        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
-        send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
-        send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
+        WindowTest::drag(from, to);
     }
     void open(const QString& path)
     {

@@ -14,12 +14,6 @@ namespace {
 
 class Selection : public WindowTest {
 protected:
-    // An event handed to the picture, as Qt delivers it once it has picked the receiver.
-    void send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at)
-    {
-        QMouseEvent e(type, QPointF(at), form->pic->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
-        QApplication::sendEvent(form->pic, &e);
-    }
     QString readOut() const { return form->bar->panelText(0); }
     QRect frame() const { return QRect(form->ligne->left(), form->ligne->top(), form->ligne->width(), form->ligne->height()); }
 };

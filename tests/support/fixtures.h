@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
@@ -31,6 +33,21 @@ protected:
         TBitmap bitmap;
         bitmap.setImage(image.convertToFormat(QImage::Format_RGB32));
         form->pic->setBitmap(&bitmap);
+    }
+
+    // A mouse event handed to the picture, as Qt delivers it once it has picked the receiver
+    // (QTest would move a point at 0,0 to the centre).
+    void send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at)
+    {
+        QMouseEvent e(type, QPointF(at), form->pic->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(form->pic, &e);
+    }
+    // A left-button drag over the picture: press, one move, release.
+    void drag(QPoint from, QPoint to)
+    {
+        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
+        send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
+        send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
     }
 
     ScriptedPrompter prompter;
