@@ -63,6 +63,25 @@ TEST_F(GridEvents, LeftPressMovesTheCurrentCellAndReleaseRaisesTheClick)
     EXPECT_EQ(clicks.count(), 3);
 }
 
+// A double click is one click, whether Qt makes it from two real presses on the window or the
+// events go to the grid itself, past its viewport.
+TEST_F(GridEvents, ADoubleClickOnACellGivesExactlyOneClick)
+{
+    const QPoint onViewport = grid.cellRect(1, 3).center();
+    QTest::mouseDClick(grid.windowHandle(), Qt::LeftButton, {}, grid.viewport()->mapTo(&grid, onViewport));
+    EXPECT_EQ(grid.row(), 3);
+    EXPECT_EQ(grid.col(), 1);
+    EXPECT_EQ(clicks.count(), 1);
+
+    const QPoint onGrid = grid.viewport()->mapTo(&grid, grid.cellRect(2, 5).center());
+    QTest::mouseClick(&grid, Qt::LeftButton, {}, onGrid);
+    QTest::mouseDClick(&grid, Qt::LeftButton, {}, onGrid);
+    QTest::mouseRelease(&grid, Qt::LeftButton, {}, onGrid);
+    EXPECT_EQ(grid.row(), 5);
+    EXPECT_EQ(grid.col(), 2);
+    EXPECT_EQ(clicks.count(), 2);
+}
+
 TEST_F(GridEvents, HeaderRightButtonAndBlankAreaNeitherMoveNorClick)
 {
     leftClick(&grid, 1, 2);
@@ -237,6 +256,14 @@ TEST_F(Tables, BothConversionsComeBeforeTheMarkerChanges)
     EXPECT_EQ(prompter.boxes[0].text, badInteger.arg(QString()));
     EXPECT_FALSE(form->cercle->isVisible());
     EXPECT_EQ(form->cercle->left(), 356) << "its layout place";
+}
+
+TEST_F(Tables, ADoubleClickOnAnEmptyRowMarksOnceAndSoReportsOnce)
+{
+    const QPoint onRow2 = form->gril->viewport()->mapTo(form.get(), form->gril->cellRect(0, 2).center());
+    QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {}, onRow2);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, badInteger.arg(QString()));
 }
 
 TEST_F(Tables, AClickOnTheHeaderDoesNothing)

@@ -17,26 +17,39 @@ TStringGrid::TStringGrid(QWidget* parent) : QAbstractScrollArea(parent)
     updateScrollBar();
 }
 
-bool TStringGrid::event(QEvent* event)
+namespace {
+
+const QMouseEvent* buttonEvent(const QEvent* event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick: {
-        // A scroll area ignores mouse events on its frame; the grid's cells are all its area.
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPointF at = viewport()->mapFrom(this, mouse->position());
-        QMouseEvent translated(mouse->type(), at, mouse->globalPosition(), mouse->button(), mouse->buttons(),
-                               mouse->modifiers());
-        if (event->type() == QEvent::MouseButtonRelease)
-            mouseReleaseEvent(&translated);
-        else
-            mousePressEvent(&translated);
+    case QEvent::MouseButtonDblClick:
+        return static_cast<const QMouseEvent*>(event);
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+bool TStringGrid::event(QEvent* event)
+{
+    // A scroll area leaves the buttons on its frame unhandled; the grid's cells are all its area.
+    if (const QMouseEvent* mouse = buttonEvent(event)) {
+        mouseButton(*mouse, viewport()->mapFrom(this, mouse->position().toPoint()));
         return true;
     }
-    default:
-        return QAbstractScrollArea::event(event);
+    return QAbstractScrollArea::event(event);
+}
+
+bool TStringGrid::viewportEvent(QEvent* event)
+{
+    if (const QMouseEvent* mouse = buttonEvent(event)) {
+        mouseButton(*mouse, mouse->position().toPoint());
+        return true;
     }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 QString TStringGrid::cell(int col, int row) const
@@ -221,26 +234,30 @@ void TStringGrid::paintEvent(QPaintEvent*)
         drawRow(row);
 }
 
-void TStringGrid::mousePressEvent(QMouseEvent* event)
+void TStringGrid::mouseButton(const QMouseEvent& event, QPoint at)
 {
-    pressedOnCell_ = false;
-    if (event->button() != Qt::LeftButton)
+    const bool left = event.button() == Qt::LeftButton;
+    if (event.type() == QEvent::MouseButtonRelease) {
+        if (left && pressedOnCell_) {
+            pressedOnCell_ = false;
+            emit clicked();
+        }
         return;
+    }
+    // Any press ends a pending click; the second press of a double click starts none.
+    pressedOnCell_ = false;
+    if (left && event.type() == QEvent::MouseButtonPress)
+        pressOn(at);
+}
+
+void TStringGrid::pressOn(QPoint at)
+{
     setFocus(Qt::MouseFocusReason);
-    const QPoint p = event->position().toPoint();
-    const int row = rowAt(p.y()), col = colAt(p.x());
+    const int row = rowAt(at.y()), col = colAt(at.x());
     if (row < fixedRows_ || col < 0)
         return;
     moveCurrent(col, row);
     pressedOnCell_ = true;
-}
-
-void TStringGrid::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && pressedOnCell_) {
-        pressedOnCell_ = false;
-        emit clicked();
-    }
 }
 
 void TStringGrid::keyPressEvent(QKeyEvent* event)

@@ -61,11 +61,10 @@ signals:
     void clicked();
 
 protected:
-    // Mouse events sent to the grid itself, not to its viewport, are taken as the viewport's.
+    // Mouse buttons sent to the grid itself, not to its viewport, are taken as the viewport's.
     bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -75,6 +74,9 @@ private:
     void updateScrollBar();
     int visibleScrollingRows() const;
     void moveCurrent(int col, int row);
+    // A button pressed, double-clicked or released at a point of the viewport.
+    void mouseButton(const QMouseEvent& event, QPoint at);
+    void pressOn(QPoint at);
 
     std::map<std::pair<int, int>, QString> cells_;
     int colCount_ = 3;
