@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "platform/tscrollbox.h"
 #include "platform/tstringgrid.h"
@@ -117,6 +118,30 @@ TEST_F(GridEvents, KeysMoveWithinTheNonFixedRowsAndClickOnEachMove)
     QTest::keyClick(&grid, Qt::Key_Up); // stops at row 1: the header is never current
     EXPECT_EQ(grid.row(), 1);
     EXPECT_EQ(clicks.count(), 3);
+}
+
+// The top row is not clamped; the scroll bar shows it as far as its range reaches, and the user's
+// scrolling sets it from the bar.
+TEST_F(GridEvents, TheScrollBarShowsTheTopRowWithinItsRangeAndScrollsIt)
+{
+    const QScrollBar* bar = grid.verticalScrollBar();
+    ASSERT_EQ(grid.viewport()->height(), 188) << "six whole rows below the header";
+    EXPECT_EQ(bar->minimum(), 1);
+    EXPECT_EQ(bar->maximum(), 94);
+
+    grid.setTopRow(250);
+    EXPECT_EQ(bar->value(), 94);
+    grid.resize(144, 300); // ten whole rows: the range shrinks, the top row stays
+    EXPECT_EQ(bar->maximum(), 90);
+    EXPECT_EQ(bar->value(), 90);
+    EXPECT_EQ(grid.topRow(), 250);
+
+    // One notch of the wheel up scrolls three rows from where the bar stands.
+    const QPoint at = grid.cellRect(0, 0).center();
+    QWheelEvent wheel(at, grid.viewport()->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid.viewport(), &wheel);
+    EXPECT_EQ(grid.topRow(), 87);
+    EXPECT_EQ(grid.rowAt(grid.cellRect(0, 0).bottom() + 2), 87);
 }
 
 TEST_F(GridEvents, ShrinkingToOneRowMakesTheHeaderAnOrdinaryRowWithoutAClick)

@@ -69,39 +69,38 @@ void TStringGrid::setCell(int col, int row, const QString& text)
 
 void TStringGrid::setColCount(int n)
 {
-    colCount_ = std::max(n, 1);
+    lines_.colCount = std::max(n, 1);
     viewport()->update();
 }
 
 void TStringGrid::setRowCount(int n)
 {
     n = std::max(n, 1);
-    rowCount_ = n;
-    if (n <= fixedRows_) {
+    lines_.rowCount = n;
+    if (n <= lines_.fixedRows) {
         // Losing the fixed row starts the grid over: the first row is shown and current.
-        fixedRows_ = n - 1;
-        topRow_ = fixedRows_;
+        lines_.fixedRows = n - 1;
+        lines_.topRow = lines_.fixedRows;
         row_ = 0;
         col_ = 0;
     }
     if (row_ >= n)
         row_ = n - 1;
-    if (topRow_ < fixedRows_)
-        topRow_ = fixedRows_;
+    lines_.topRow = std::max(lines_.topRow, lines_.fixedRows);
     updateScrollBar();
     viewport()->update();
 }
 
 void TStringGrid::setTopRow(int row)
 {
-    topRow_ = row;
+    lines_.topRow = row;
     updateScrollBar();
     viewport()->update();
 }
 
 void TStringGrid::selectCell(int col, int row)
 {
-    if (row < fixedRows_ || row >= rowCount_ || col < 0 || col >= colCount_)
+    if (row < lines_.fixedRows || row >= lines_.rowCount || col < 0 || col >= lines_.colCount)
         return;
     const bool changed = row != row_ || col != col_;
     moveCurrent(col, row);
@@ -114,12 +113,10 @@ void TStringGrid::moveCurrent(int col, int row)
     col_ = col;
     row_ = row;
     // Keep the current row in view, as the grid scrolls to it.
-    const int shown = std::max(visibleScrollingRows(), 1);
-    if (row_ >= fixedRows_) {
-        if (row_ < topRow_)
-            setTopRow(row_);
-        else if (row_ >= topRow_ + shown)
-            setTopRow(row_ - shown + 1);
+    if (row_ >= lines_.fixedRows) {
+        const int top = lines_.topRowShowing(row_, viewHeight());
+        if (top != lines_.topRow)
+            setTopRow(top);
     }
     viewport()->update();
 }
@@ -132,40 +129,49 @@ void TStringGrid::setFixedColor(const QColor& c)
 
 void TStringGrid::setDefaultColWidth(int w)
 {
-    colWidth_ = w;
+    lines_.colWidth = w;
     viewport()->update();
 }
 
 void TStringGrid::setDefaultRowHeight(int h)
 {
-    rowHeight_ = std::max(h, 1);
+    lines_.rowHeight = std::max(h, 1);
     updateScrollBar();
     viewport()->update();
 }
 
-int TStringGrid::visibleScrollingRows() const
+int TStringGrid::viewHeight() const
 {
-    const int lineHeight = rowHeight_ + 1;
-    return std::max((viewport()->height() - fixedRows_ * lineHeight) / lineHeight, 0);
+    return viewport()->height();
+}
+
+int TStringGrid::scrolledBy() const
+{
+    return horizontalScrollBar()->value();
 }
 
 void TStringGrid::updateScrollBar()
 {
-    syncingScroll_ = true;
     QScrollBar* bar = verticalScrollBar();
-    const int last = std::max(rowCount_ - visibleScrollingRows(), fixedRows_);
-    bar->setRange(fixedRows_, std::max(last, fixedRows_));
-    bar->setPageStep(std::max(visibleScrollingRows(), 1));
-    bar->setValue(std::clamp(topRow_, bar->minimum(), bar->maximum()));
-    QScrollBar* hbar = horizontalScrollBar();
-    hbar->setRange(0, std::max(colCount_ * (colWidth_ + 1) - viewport()->width(), 0));
-    syncingScroll_ = false;
+    bar->setRange(lines_.fixedRows, lines_.lastTopRow(viewHeight()));
+    bar->setPageStep(lines_.pageRows(viewHeight()));
+    bar->setValue(topRowOnBar());
+    horizontalScrollBar()->setRange(0, lines_.scrollWidth(viewport()->width()));
+}
+
+int TStringGrid::topRowOnBar() const
+{
+    const QScrollBar* bar = verticalScrollBar();
+    return std::clamp(lines_.topRow, bar->minimum(), bar->maximum());
 }
 
 void TStringGrid::scrollContentsBy(int, int)
 {
-    if (!syncingScroll_)
-        topRow_ = verticalScrollBar()->value();
+    // However its range changes, the bar holds the top row as far as the range lets it; any other
+    // value is the user's scrolling. The top row itself may lie beyond the range.
+    const int value = verticalScrollBar()->value();
+    if (value != topRowOnBar())
+        lines_.topRow = value;
     viewport()->update();
 }
 
@@ -177,34 +183,20 @@ void TStringGrid::resizeEvent(QResizeEvent* event)
 
 QRect TStringGrid::cellRect(int col, int row) const
 {
-    const int lineHeight = rowHeight_ + 1;
-    const int x = col * (colWidth_ + 1) - horizontalScrollBar()->value();
-    int y;
-    if (row < fixedRows_)
-        y = row * lineHeight;
-    else if (row >= topRow_ && row < rowCount_)
-        y = (fixedRows_ + row - topRow_) * lineHeight;
-    else
+    const std::optional<int> top = lines_.rowTop(row);
+    if (!top)
         return QRect();
-    return QRect(x, y, colWidth_, rowHeight_);
+    return QRect(lines_.colLeft(col, scrolledBy()), *top, lines_.colWidth, lines_.rowHeight);
 }
 
 int TStringGrid::rowAt(int y) const
 {
-    const int lineHeight = rowHeight_ + 1;
-    const int line = y / lineHeight;
-    if (y < 0)
-        return -1;
-    if (line < fixedRows_)
-        return line;
-    const int row = topRow_ + line - fixedRows_;
-    return row < rowCount_ ? row : -1;
+    return lines_.rowAt(y);
 }
 
 int TStringGrid::colAt(int x) const
 {
-    const int col = (x + horizontalScrollBar()->value()) / (colWidth_ + 1);
-    return x >= 0 && col < colCount_ ? col : -1;
+    return lines_.colAt(x, scrolledBy());
 }
 
 void TStringGrid::paintEvent(QPaintEvent*)
@@ -213,11 +205,11 @@ void TStringGrid::paintEvent(QPaintEvent*)
     painter.fillRect(viewport()->rect(), palette().base());
     const QColor line(0xC0, 0xC0, 0xC0);
     auto drawRow = [&](int row) {
-        for (int col = 0; col < colCount_; ++col) {
+        for (int col = 0; col < lines_.colCount; ++col) {
             const QRect r = cellRect(col, row);
             if (r.isEmpty())
                 continue;
-            const bool fixed = row < fixedRows_;
+            const bool fixed = row < lines_.fixedRows;
             const bool current = !fixed && row == row_ && col == col_;
             painter.fillRect(r, fixed ? fixedColor_ : current ? palette().highlight().color() : palette().base().color());
             painter.setPen(line);
@@ -227,10 +219,9 @@ void TStringGrid::paintEvent(QPaintEvent*)
             painter.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, cell(col, row));
         }
     };
-    for (int row = 0; row < fixedRows_; ++row)
+    for (int row = 0; row < lines_.fixedRows; ++row)
         drawRow(row);
-    const int shown = visibleScrollingRows() + 1;
-    for (int row = topRow_; row < rowCount_ && row < topRow_ + shown; ++row)
+    for (int row = lines_.topRow; row < lines_.shownEnd(viewHeight()); ++row)
         drawRow(row);
 }
 
@@ -254,7 +245,7 @@ void TStringGrid::pressOn(QPoint at)
 {
     setFocus(Qt::MouseFocusReason);
     const int row = rowAt(at.y()), col = colAt(at.x());
-    if (row < fixedRows_ || col < 0)
+    if (row < lines_.fixedRows || col < 0)
         return;
     moveCurrent(col, row);
     pressedOnCell_ = true;
@@ -263,7 +254,7 @@ void TStringGrid::pressOn(QPoint at)
 void TStringGrid::keyPressEvent(QKeyEvent* event)
 {
     int row = row_, col = col_;
-    const int page = std::max(visibleScrollingRows(), 1);
+    const int page = lines_.pageRows(viewHeight());
     switch (event->key()) {
     case Qt::Key_Up:
         --row;
@@ -287,14 +278,14 @@ void TStringGrid::keyPressEvent(QKeyEvent* event)
         col = 0;
         break;
     case Qt::Key_End:
-        col = colCount_ - 1;
+        col = lines_.colCount - 1;
         break;
     default:
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
-    row = std::clamp(row, fixedRows_, rowCount_ - 1);
-    col = std::clamp(col, 0, colCount_ - 1);
+    row = std::clamp(row, lines_.fixedRows, lines_.rowCount - 1);
+    col = std::clamp(col, 0, lines_.colCount - 1);
     if (row != row_ || col != col_)
         selectCell(col, row);
 }

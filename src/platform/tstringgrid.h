@@ -7,11 +7,14 @@
 #include <QColor>
 #include <QString>
 
+#include "platform/gridlines.h"
+
 class QMenu;
 
 // A string grid: a cell store by (column, row) apart from the rows it shows. Any row can be written
 // and read; the empty text is the same as never written. Only rows 0 to rowCount() - 1 are shown,
-// the fixed rows at the top, then the rows from topRow() on.
+// the fixed rows at the top, then the rows from topRow() on. Where rows and columns lie is GridLines';
+// the grid keeps the cells and the current cell.
 class TStringGrid : public QAbstractScrollArea {
     Q_OBJECT
     Q_PROPERTY(QColor fixedColor READ fixedColor WRITE setFixedColor)
@@ -26,15 +29,15 @@ public:
     QString cell(int col, int row) const;
     void setCell(int col, int row, const QString& text);
 
-    int colCount() const { return colCount_; }
+    int colCount() const { return lines_.colCount; }
     void setColCount(int n);
-    int rowCount() const { return rowCount_; }
+    int rowCount() const { return lines_.rowCount; }
     // The grid's rules: never below 1; at or below the fixed rows the fixed rows become count - 1
     // and the current cell goes to (0, 0); a current row beyond the new count becomes the last row.
     // The current cell moves without a click event.
     void setRowCount(int n);
-    int fixedRows() const { return fixedRows_; }
-    int topRow() const { return topRow_; }
+    int fixedRows() const { return lines_.fixedRows; }
+    int topRow() const { return lines_.topRow; }
     void setTopRow(int row);  // not clamped
     int row() const { return row_; }
     int col() const { return col_; }
@@ -43,9 +46,9 @@ public:
 
     QColor fixedColor() const { return fixedColor_; }
     void setFixedColor(const QColor& c);
-    int defaultColWidth() const { return colWidth_; }
+    int defaultColWidth() const { return lines_.colWidth; }
     void setDefaultColWidth(int w);
-    int defaultRowHeight() const { return rowHeight_; }
+    int defaultRowHeight() const { return lines_.rowHeight; }
     void setDefaultRowHeight(int h);
 
     // The menu a right click opens; it acts on the current row, which the right click does not move.
@@ -72,23 +75,20 @@ protected:
 
 private:
     void updateScrollBar();
-    int visibleScrollingRows() const;
+    int viewHeight() const;
+    int scrolledBy() const;
+    // The top row as the vertical scroll bar can show it: within the bar's range.
+    int topRowOnBar() const;
     void moveCurrent(int col, int row);
     // A button pressed, double-clicked or released at a point of the viewport.
     void mouseButton(const QMouseEvent& event, QPoint at);
     void pressOn(QPoint at);
 
     std::map<std::pair<int, int>, QString> cells_;
-    int colCount_ = 3;
-    int rowCount_ = 100;
-    int fixedRows_ = 1;
-    int topRow_ = 1;
+    GridLines lines_;
     int row_ = 1;
     int col_ = 0;
-    int colWidth_ = 40;
-    int rowHeight_ = 24;
     QColor fixedColor_ = QColor(0xF0, 0xF0, 0xF0);
     QMenu* popup_ = nullptr;
     bool pressedOnCell_ = false;
-    bool syncingScroll_ = false;
 };
