@@ -65,20 +65,18 @@ TEST(Profiles, ZeroDivisorFailsOnTheValueItDivides)
 
 TEST(SkySum, GreyTwentyWithTheRunningSingleSum)
 {
+    // The levels these sums give (1592.2 and 1321.5) are checked through the window's sky mode.
     auto pixel = [](int, int) { return grey20; };
     const struct {
         int x0, y0, x1, y1;
-        const char* shown;
+        float sum;
         const char* why;
     } cases[] = {
-        {10, 10, 20, 20, "1592.2", "121 pixels over 100, not the 1315.9 of a mean"},
-        {0, 0, 400, 400, "1321.5", "the single running sum; an exact sum gives 1322.4"},
+        {10, 10, 20, 20, 159218784.0f, "121 pixels; the exact sum is 159219060"},
+        {0, 0, 400, 400, 211445972992.0f, "160801 pixels; the exact sum is 211591603860"},
     };
-    for (const auto& c : cases) {
-        const float sum = measure::boxSum(pixel, c.x0, c.y0, c.x1, c.y1);
-        const float level = static_cast<float>(0.001L * sum / ((c.y1 - c.y0) * (c.x1 - c.x0)));
-        EXPECT_EQ(formatFloat(QStringLiteral("0.0"), level), QString::fromLatin1(c.shown)) << c.why;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(measure::boxSum(pixel, c.x0, c.y0, c.x1, c.y1), c.sum) << c.why;
     EXPECT_EQ(measure::boxSum(pixel, 5, 5, 4, 9), 0.0f) << "leftwards sums nothing";
 }
 
