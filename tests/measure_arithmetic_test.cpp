@@ -119,6 +119,31 @@ TEST(TotalIntegration, ExampleProfile)
     EXPECT_EQ(measure::halfMaximum(0, 10), 5.0f) << "no peak: half the sky";
 }
 
+TEST(Stars, PeakColumnPeakRowAndHalfMaximum)
+{
+    const struct {
+        std::vector<float> profcol, proflig;
+        measure::Box box;
+        float sky;
+        int column, row;
+        float demimax;
+        const char* why;
+    } cases[] = {
+        {{0, 10, 60, 90, 50, 10, 0}, {0, 4, 9, 9, 0}, {1, 1, 5, 3}, 10, 3, 2, 50,
+         "the total integration's worked profile; the topmost of equal rows"},
+        {{1, 2, 5, 9, 12, 15, 11, 8, 4, 2, 1}, {3, 1}, {0, 0, 10, 1}, 1, 5, 0, 8, "the width's worked profile"},
+        {{0, 7, 7, 2}, {5, 6}, {1, 0, 3, 1}, 0, 1, 1, 3.5f, "the leftmost of equal columns"},
+        {{0, 0, 0}, {0, 0, 0}, {2, 2, 0, 0}, 10, 2, 2, 5, "drawn backwards: the start corner, half the sky"},
+        {{-0.001f, -0.001f}, {-0.001f, -0.001f}, {0, 0, 1, 1}, -4, 0, 0, -2, "beyond the image: nothing above 0"},
+    };
+    for (const auto& c : cases) {
+        const measure::Star star = measure::locateStar(c.profcol, c.proflig, c.box, c.sky);
+        EXPECT_EQ(star.column, c.column) << c.why;
+        EXPECT_EQ(star.row, c.row) << c.why;
+        EXPECT_EQ(star.demimax, c.demimax) << c.why;
+    }
+}
+
 TEST(OutwardWalk, StepsWhileBothSidesStayAbove)
 {
     const std::vector<float> fwhm{0, 1, 2, 5, 9, 12, 15, 11, 8, 4, 2, 1, 0};

@@ -506,6 +506,21 @@ TEST_F(Measure, TotalIntegrationRefusesWithoutASkyLevel)
     EXPECT_EQ(form->nbmes, 1);
 }
 
+TEST_F(Measure, OnlyExactlyMinusTenMeansNoSkyLevel)
+{
+    // A level beyond the image can be negative; the nearest one above -10 is a measured level.
+    load(profileImage({10, 60, 90, 50, 10}, 20, 30));
+    form->valfond = std::nextafter(-10.0f, 0.0f);
+    QRadioButton* const modes[] = {form->optinttot, form->optfwhm};
+    for (QRadioButton* mode : modes) {
+        mode->setChecked(true);
+        form->ligne->setVisible(false);
+        drag({20, 30}, {24, 31});
+    }
+    EXPECT_TRUE(prompter.boxes.empty());
+    EXPECT_EQ(form->nbmes, 2);
+}
+
 TEST_F(Measure, TheTableScrollsFromTheFifthStar)
 {
     load(profileImage({10, 60, 90, 50, 10}, 20, 30));
