@@ -65,20 +65,18 @@ TEST(Profiles, ZeroDivisorFailsOnTheValueItDivides)
 
 TEST(SkySum, GreyTwentyWithTheRunningSingleSum)
 {
+    // The levels these sums give (1592.2 and 1321.5) are checked through the window's sky mode.
     auto pixel = [](int, int) { return grey20; };
     const struct {
         int x0, y0, x1, y1;
-        const char* shown;
+        float sum;
         const char* why;
     } cases[] = {
-        {10, 10, 20, 20, "1592.2", "121 pixels over 100, not the 1315.9 of a mean"},
-        {0, 0, 400, 400, "1321.5", "the single running sum; an exact sum gives 1322.4"},
+        {10, 10, 20, 20, 159218784.0f, "121 pixels; the exact sum is 159219060"},
+        {0, 0, 400, 400, 211445972992.0f, "160801 pixels; the exact sum is 211591603860"},
     };
-    for (const auto& c : cases) {
-        const float sum = measure::boxSum(pixel, c.x0, c.y0, c.x1, c.y1);
-        const float level = static_cast<float>(0.001L * sum / ((c.y1 - c.y0) * (c.x1 - c.x0)));
-        EXPECT_EQ(formatFloat(QStringLiteral("0.0"), level), QString::fromLatin1(c.shown)) << c.why;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(measure::boxSum(pixel, c.x0, c.y0, c.x1, c.y1), c.sum) << c.why;
     EXPECT_EQ(measure::boxSum(pixel, 5, 5, 4, 9), 0.0f) << "leftwards sums nothing";
 }
 
@@ -119,6 +117,31 @@ TEST(TotalIntegration, ExampleProfile)
     EXPECT_EQ(formatFloat(QStringLiteral("0.0"), total / 10000.0L), QStringLiteral("0.0"));
     EXPECT_EQ(formatFloat(QStringLiteral("0.00"), total / 10000.0L), QStringLiteral("0.02"));
     EXPECT_EQ(measure::halfMaximum(0, 10), 5.0f) << "no peak: half the sky";
+}
+
+TEST(Stars, PeakColumnPeakRowAndHalfMaximum)
+{
+    const struct {
+        std::vector<float> profcol, proflig;
+        measure::Box box;
+        float sky;
+        int column, row;
+        float demimax;
+        const char* why;
+    } cases[] = {
+        {{0, 10, 60, 90, 50, 10, 0}, {0, 4, 9, 9, 0}, {1, 1, 5, 3}, 10, 3, 2, 50,
+         "the total integration's worked profile; the topmost of equal rows"},
+        {{1, 2, 5, 9, 12, 15, 11, 8, 4, 2, 1}, {3, 1}, {0, 0, 10, 1}, 1, 5, 0, 8, "the width's worked profile"},
+        {{0, 7, 7, 2}, {5, 6}, {1, 0, 3, 1}, 0, 1, 1, 3.5f, "the leftmost of equal columns"},
+        {{0, 0, 0}, {0, 0, 0}, {2, 2, 0, 0}, 10, 2, 2, 5, "drawn backwards: the start corner, half the sky"},
+        {{-0.001f, -0.001f}, {-0.001f, -0.001f}, {0, 0, 1, 1}, -4, 0, 0, -2, "beyond the image: nothing above 0"},
+    };
+    for (const auto& c : cases) {
+        const measure::Star star = measure::locateStar(c.profcol, c.proflig, c.box, c.sky);
+        EXPECT_EQ(star.column, c.column) << c.why;
+        EXPECT_EQ(star.row, c.row) << c.why;
+        EXPECT_EQ(star.demimax, c.demimax) << c.why;
+    }
 }
 
 TEST(OutwardWalk, StepsWhileBothSidesStayAbove)

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QRadioButton>
 
 #include "support/fixtures.h"
 #include "platform/numtext.h"
@@ -74,6 +75,27 @@ protected:
     QString panel(int i) const { return form->bar->panelText(i); }
     QString cell(int c, int r) const { return form->gril->cell(c, r); }
 
+    // What an annotation must leave: `image` with `text` drawn at `corner` and the yellow leader line
+    // from `start` to `corner`, drawn by a canvas of its own the way the routines draw, so the glyphs
+    // are the canvas font's whatever its face. The annotated bitmap's canvas writes white on a clear
+    // brush; the displayed picture's keeps its defaults, black on an opaque white box.
+    enum class Canvas { Legend, Picture };
+    static QImage annotated(const QImage& image, Canvas style, const QString& text, QPoint corner, QPoint start)
+    {
+        TBitmap expected;
+        expected.setImage(image.convertToFormat(QImage::Format_RGB32));
+        TCanvas* canvas = expected.canvas();
+        if (style == Canvas::Legend) {
+            canvas->setFontColor(Qt::white);
+            canvas->setBrushStyle(TCanvas::BrushStyle::Clear);
+        }
+        canvas->textOut(corner.x(), corner.y(), text);
+        canvas->moveTo(start.x(), start.y());
+        canvas->setPenColor(Qt::yellow);
+        canvas->lineTo(corner.x(), corner.y());
+        return expected.image();
+    }
+
     // A dark image holding, from column x0 on, two rows (y0, y0 + 1) whose pixels give the column
     // profile `profile` over a box of those two rows (each column sum is divided by 1000).
     QImage profileImage(const std::vector<int>& profile, int x0, int y0)
@@ -102,6 +124,26 @@ TEST_F(Measure, WhiteBoxTwoColumnsByThreeRows)
     EXPECT_EQ(form->proflig[13], 0.0f);
     const std::vector<QPointF> sky{{0, -10}, {1, -10}};
     EXPECT_EQ(points(form->Series2), sky) << "the sky line at the unmeasured level";
+    EXPECT_TRUE(prompter.boxes.empty());
+}
+
+TEST_F(Measure, BoxScanRecordsNothing)
+{
+    const QImage image = profileImage({10, 60, 90, 50, 10}, 20, 30);
+    load(image);
+    form->valfond = 10;
+    form->Series3->addXY(0, 4);
+    form->optinteg->setChecked(true);
+    drag({20, 30}, {24, 31});
+    EXPECT_EQ(form->Series1->count(), 5) << "the profile is drawn";
+    EXPECT_EQ(form->nbmes, 0);
+    EXPECT_EQ(cell(0, 1), QString());
+    EXPECT_EQ(form->demimax, 0.0f);
+    EXPECT_EQ(panel(2), QStringLiteral("fond"));
+    EXPECT_EQ(panel(4), QStringLiteral("integtot"));
+    EXPECT_EQ(form->Series3->count(), 1);
+    EXPECT_EQ(form->imglegende->image(), image);
+    EXPECT_EQ(form->pic->bitmap()->image(), image);
     EXPECT_TRUE(prompter.boxes.empty());
 }
 
@@ -228,6 +270,46 @@ TEST_F(Measure, SkyLevelOverGreyTwenty)
     QLocale::setDefault(saved);
 }
 
+// A sky of grey about 24 with independent noise in each channel, from a fixed seed.
+QImage noisySky()
+{
+    QImage image(120, 100, QImage::Format_RGB32);
+    quint32 state = 20261221u;
+    const auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return 16 + static_cast<int>(state >> 28);
+    };
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int red = next(), green = next(), blue = next();
+            image.setPixel(x, y, qRgb(red, green, blue));
+        }
+    return image;
+}
+
+TEST_F(Measure, SkyLevelOverANoisySky)
+{
+    // Levels worked out once by a separate plain program over this image: the single running sum
+    // rows outside and columns inside, then 0.001 x sum / divisor in extended precision. Summing
+    // columns outside, or taking 0.001 x sum in single precision, stores another level for both.
+    load(noisySky());
+    const struct {
+        QPoint from, to;
+        float level;
+        const char* shown;
+    } cases[] = {
+        {{38, 45}, {41, 56}, 2360.71875f, "fond de ciel: 2360.7"},
+        {{46, 79}, {61, 97}, 1730.109375f, "fond de ciel: 1730.1"},
+    };
+    for (const auto& c : cases) {
+        form->ligne->setVisible(false);
+        drag(c.from, c.to);
+        EXPECT_EQ(form->valfond, c.level) << c.shown;
+        EXPECT_EQ(panel(1), QString::fromLatin1(c.shown));
+    }
+    EXPECT_TRUE(prompter.boxes.empty());
+}
+
 TEST_F(Measure, SkyBoxesDrawnBackwardsOrOverTheEdge)
 {
     load(uniformImage(50, 50, qRgb(20, 20, 20)));
@@ -271,6 +353,33 @@ TEST_F(Measure, SkyClickFailsAndKeepsTheLevel)
     }
 }
 
+TEST_F(Measure, AnnotationsShownInThePictureEnterTheSky)
+{
+    // A star on column 30 of a black image: its leader line runs along row 10 from column 30 to
+    // 38 and its text starts at column 39.
+    QImage image = uniformImage(80, 80, qRgb(0, 0, 0));
+    image.setPixel(30, 10, valueColour(50000));
+    image.setPixel(30, 11, valueColour(50000));
+    load(image);
+    form->valfond = 0;
+    form->optinttot->setChecked(true);
+    drag({28, 10}, {40, 11});
+    ASSERT_EQ(form->nbmes, 1);
+
+    form->comlegende->click();
+    ASSERT_TRUE(form->comlegende->isChecked());
+    form->optfond->setChecked(true);
+    form->ligne->setVisible(false);
+    drag({31, 10}, {35, 12});
+    EXPECT_EQ(form->valfond, 40.959375f) << "five yellow pixels (65535) over 2 x 4";
+    EXPECT_EQ(panel(1), QStringLiteral("fond de ciel: 41.0"));
+
+    form->comlegende->click();
+    form->ligne->setVisible(false);
+    drag({31, 10}, {35, 12});
+    EXPECT_EQ(form->valfond, 0.0f) << "the clean image under the same box";
+}
+
 TEST_F(Measure, APictureThatIsNotABitmapFailsAtTheFirstRead)
 {
     form->pic->setGraphic(uniformImage(50, 50, qRgb(20, 20, 20)));
@@ -284,6 +393,27 @@ TEST_F(Measure, APictureThatIsNotABitmapFailsAtTheFirstRead)
     drag({20, 20}, {10, 30});
     EXPECT_TRUE(prompter.boxes.empty());
     EXPECT_EQ(form->pic->kind(), TImage::Kind::Other);
+}
+
+TEST_F(Measure, APictureThatIsNotABitmapStopsTheProfileModes)
+{
+    // The profile fails before the routine after it runs: no record and no half-maximum line.
+    QRadioButton* const modes[] = {form->optinteg, form->optfwhm, form->optinttot};
+    form->valfond = 10;
+    for (QRadioButton* mode : modes) {
+        SCOPED_TRACE(mode->objectName().toStdString());
+        prompter.boxes.clear();
+        form->pic->setGraphic(uniformImage(50, 50, qRgb(20, 20, 20)));
+        mode->setChecked(true);
+        form->ligne->setVisible(false);
+        drag({10, 10}, {20, 20});
+        expectFailure(QStringLiteral("Une image ne peut être modifiée que si elle contient un bitmap."));
+        EXPECT_EQ(form->Series1->count(), 0);
+        EXPECT_EQ(form->Series3->count(), 0);
+        EXPECT_EQ(form->nbmes, 0);
+        EXPECT_EQ(cell(0, 1), QString());
+        EXPECT_EQ(form->demimax, 0.0f);
+    }
 }
 
 TEST_F(Measure, EmptyPictureReadsWhite)
@@ -313,14 +443,11 @@ TEST_F(Measure, TotalIntegrationExample)
     EXPECT_EQ(cell(2, 1), QStringLiteral("0.02"));
     EXPECT_EQ(form->gril->topRow(), 1);
 
-    // The leader line starts at the peak column on the middle row (30.5 goes to 30).
+    // The text at (xfin - 1, yfin - 1); the leader line from the peak column on the middle row
+    // (30.5 goes to 30) to that corner.
     const int yellow = 255 + 256 * 255;
     EXPECT_EQ(form->imglegende->pixel(22, 30), yellow);
-    int whitePixels = 0;
-    for (int y = 29; y < 29 + 20; ++y)
-        for (int x = 23; x < 23 + 40; ++x)
-            whitePixels += form->imglegende->pixel(x, y) == white;
-    EXPECT_GT(whitePixels, 5) << "the text in white at (xfin - 1, yfin - 1)";
+    EXPECT_EQ(form->imglegende->image(), annotated(image, Canvas::Legend, QStringLiteral("0.02"), {23, 30}, {22, 30}));
 
     // Only the annotated bitmap carries it.
     EXPECT_EQ(form->pic->bitmap()->image(), image);
@@ -379,6 +506,21 @@ TEST_F(Measure, TotalIntegrationRefusesWithoutASkyLevel)
     EXPECT_EQ(form->nbmes, 1);
 }
 
+TEST_F(Measure, OnlyExactlyMinusTenMeansNoSkyLevel)
+{
+    // A level beyond the image can be negative; the nearest one above -10 is a measured level.
+    load(profileImage({10, 60, 90, 50, 10}, 20, 30));
+    form->valfond = std::nextafter(-10.0f, 0.0f);
+    QRadioButton* const modes[] = {form->optinttot, form->optfwhm};
+    for (QRadioButton* mode : modes) {
+        mode->setChecked(true);
+        form->ligne->setVisible(false);
+        drag({20, 30}, {24, 31});
+    }
+    EXPECT_TRUE(prompter.boxes.empty());
+    EXPECT_EQ(form->nbmes, 2);
+}
+
 TEST_F(Measure, TheTableScrollsFromTheFifthStar)
 {
     load(profileImage({10, 60, 90, 50, 10}, 20, 30));
@@ -394,22 +536,91 @@ TEST_F(Measure, TheTableScrollsFromTheFifthStar)
 
 TEST_F(Measure, LeaderLineStartsOnTheMiddleRow)
 {
+    // The total integration draws on the annotated bitmap, the FWHM on the displayed picture.
     const struct {
+        QRadioButton* mode;
         int ydeb, yfin, row;
-    } cases[] = {{10, 15, 12}, {11, 16, 14}, {10, 13, 12}};
+    } cases[] = {
+        {form->optinttot, 10, 15, 12}, {form->optinttot, 11, 16, 14}, {form->optinttot, 10, 13, 12},
+        {form->optfwhm, 10, 15, 12},   {form->optfwhm, 11, 16, 14},   {form->optfwhm, 13, 14, 14},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mode->objectName().toStdString() << " " << c.ydeb << "-" << c.yfin);
         QImage image = uniformImage(80, 80, qRgb(0, 0, 0));
         for (int y = c.ydeb; y <= c.yfin; ++y)
             image.setPixel(30, y, valueColour(50000));
         load(image);
         form->ligne->setVisible(false);  // so the last frame does not take the next press
         form->valfond = 0;
-        form->optinttot->setChecked(true);
+        c.mode->setChecked(true);
         drag({28, c.ydeb}, {40, c.yfin});
+        const TBitmap& drawn = c.mode == form->optinttot ? *form->imglegende : *form->pic->bitmap();
         const int yellow = 255 + 256 * 255;
-        EXPECT_EQ(form->imglegende->pixel(30, c.row), yellow) << c.ydeb << "-" << c.yfin;
-        EXPECT_NE(form->imglegende->pixel(30, c.row - 1), yellow) << c.ydeb << "-" << c.yfin;
+        EXPECT_EQ(drawn.pixel(30, c.row), yellow);
+        EXPECT_NE(drawn.pixel(30, c.row - 1), yellow);
     }
+}
+
+TEST_F(Measure, AnnotationsAsTheCanvasDrawsThem)
+{
+    // A star on column 30, rows 11 to 16, of a black image; the box (25, 11)-(45, 16). The text
+    // sits at (44, 15) and the leader line runs from (30, 14) (13.5 goes to 14) to it.
+    QImage image = uniformImage(80, 80, qRgb(0, 0, 0));
+    for (int y = 11; y <= 16; ++y)
+        image.setPixel(30, y, valueColour(50000));
+    const struct {
+        QRadioButton* mode;
+        Canvas style;
+        const char* text;
+    } cases[] = {
+        {form->optinttot, Canvas::Legend, "0.01"},  // profile 60 at column 30 alone: 60 / 10000
+        {form->optfwhm, Canvas::Picture, "1.0"},    // the columns beside it hold 0: width 1
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        load(image);
+        form->ligne->setVisible(false);
+        form->valfond = 0;
+        c.mode->setChecked(true);
+        drag({25, 11}, {45, 16});
+        ASSERT_EQ(cell(2, form->nbmes), QString::fromLatin1(c.text));
+        const QImage expected = annotated(image, c.style, QString::fromLatin1(c.text), {44, 15}, {30, 14});
+        const TBitmap& drawn = c.style == Canvas::Legend ? *form->imglegende : *form->pic->bitmap();
+        const TBitmap& untouched = c.style == Canvas::Legend ? *form->pic->bitmap() : *form->imglegende;
+        EXPECT_EQ(drawn.image(), expected);
+        EXPECT_EQ(untouched.image(), image);
+    }
+}
+
+TEST_F(Measure, TheHundredthStarGoesIntoRowHundred)
+{
+    // Below the 100 laid-out rows (0 to 99) the record still goes into row nbmes.
+    const QImage image = profileImage({10, 60, 90, 50, 10}, 20, 30);
+    const struct {
+        QRadioButton* TForm1::*mode;
+        const char* value;
+        int topRow;
+    } cases[] = {{&TForm1::optinttot, "0.02", 96}, {&TForm1::optfwhm, "1.0", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        SetUp();
+        form->valfond = 10;
+        (form.get()->*c.mode)->setChecked(true);
+        for (int star = 1; star <= 100; ++star) {
+            load(image);  // the width's annotation on the picture would enter the next box
+            form->ligne->setVisible(false);
+            drag({20, 30}, {24, 31});
+        }
+        EXPECT_EQ(form->nbmes, 100);
+        EXPECT_EQ(form->gril->rowCount(), 100);
+        EXPECT_EQ(cell(0, 100), QStringLiteral("22"));
+        EXPECT_EQ(cell(1, 100), QStringLiteral("30"));
+        EXPECT_EQ(cell(2, 100), QString::fromLatin1(c.value));
+        EXPECT_EQ(cell(0, 101), QString());
+        EXPECT_EQ(form->gril->topRow(), c.topRow);
+        TearDown();
+    }
+    SetUp();
 }
 
 TEST_F(Measure, WidthAtHalfMaximum)

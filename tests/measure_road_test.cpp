@@ -13,7 +13,6 @@
 // the transfers: what each of the three images, and the V tab, shows after each kind of annotation.
 namespace {
 
-constexpr int white = 16777215;
 constexpr int yellow = 255 + 256 * 255;
 
 QImage starField()
@@ -43,15 +42,6 @@ protected:
         prompter.files.push_back(path);
         form->Ouvrir1->trigger();
     }
-    // Counts the pixels of a colour over a rectangle of a picture.
-    static int count(TImage* picture, const QRect& r, int value)
-    {
-        int n = 0;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                n += picture->canvas()->pixel(x, y) == value;
-        return n;
-    }
     QTemporaryDir dir;
 };
 
@@ -75,22 +65,26 @@ TEST_F(Road, TotalIntegrationAnnotatesOnlyTheCopyTheToggleShows)
 
     // The texts sit at (xfin - 1, yfin - 1); the leader lines run from the peak columns.
     const QRect firstText(69, 59, 30, 14);
-    EXPECT_EQ(count(form->pic, firstText, white), 0) << "the displayed picture stays clean";
+    const QImage clean = form->imgbrute->image();
+    EXPECT_NE(form->imglegende->image().copy(firstText), clean.copy(firstText));
+    EXPECT_EQ(form->pic->bitmap()->image(), clean) << "the displayed picture stays clean";
     form->comlegende->click();
     ASSERT_TRUE(form->comlegende->isChecked());
-    EXPECT_GT(count(form->pic, firstText, white), 5);
+    EXPECT_EQ(form->pic->bitmap()->image(), form->imglegende->image());
     EXPECT_EQ(form->pic->canvas()->pixel(60, 50), yellow);
     form->comlegende->click();
-    EXPECT_EQ(count(form->pic, firstText, white), 0);
     EXPECT_NE(form->pic->canvas()->pixel(60, 50), yellow);
     EXPECT_EQ(form->imgbrute->image(), form->pic->bitmap()->image());
+    EXPECT_EQ(form->imgbrute->image(), clean);
 
     // The V tab gets the annotated copy as it is now, and later stars do not reach it.
     form->comfinv->click();
-    EXPECT_GT(count(form->picv, firstText, white), 5);
+    const QImage transferred = form->imglegende->image();
+    EXPECT_EQ(form->picv->bitmap()->image(), transferred);
     drag({200, 140}, {230, 170});
     EXPECT_EQ(form->nbmes, 3);
-    EXPECT_EQ(count(form->picv, QRect(229, 169, 30, 14), white), 0);
+    EXPECT_NE(form->imglegende->image(), transferred);
+    EXPECT_EQ(form->picv->bitmap()->image(), transferred);
 
     // A new image keeps the sky level: its first star needs no new sky box.
     open(path);

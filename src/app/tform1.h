@@ -14,6 +14,9 @@
 class QMenu;
 class QAction;
 class TForm2;
+namespace measure {
+struct Star;
+}
 
 // The main window. Its components are members by their layout names; the shared state of the
 // measurements and tables lives here, so every window starts from the start values.
@@ -95,6 +98,15 @@ public:
 private:
     void buildComponents();
     void bindEvents();
+
+    // Steps the total integration and the FWHM share. The guard shows the refusal and checks the
+    // sky mode while no sky level is measured; true when there is one.
+    bool skyMeasured();
+    // The star into the next row of the work table.
+    void recordStar(const measure::Star& star, const QString& value);
+    // The result's text at (xfin - 1, yfin - 1) and the yellow line to it from the star's column
+    // on the box's middle row, with the canvas's own font and brush.
+    void drawLeader(TCanvas& canvas, const measure::Star& star, const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -59,4 +59,14 @@ int middleRow(int from, int to)
     return static_cast<int>(roundHalfEven(from + static_cast<long double>(to - from) / 2));
 }
 
+Star locateStar(const std::vector<float>& profcol, const std::vector<float>& proflig, const Box& box, float sky)
+{
+    const Peak column = firstMaximum(profcol, box.xdeb, box.xfin);
+    const Peak row = firstMaximum(proflig, box.ydeb, box.yfin);
+    // The start corner stands for a missing peak, so the table's cells hold integers and the
+    // leader line has a start.
+    return {column.found ? column.index : box.xdeb, row.found ? row.index : box.ydeb,
+            halfMaximum(column.value, sky)};
+}
+
 }  // namespace measure

@@ -66,4 +66,24 @@ int outwardWalk(const std::vector<float>& values, int peak, float level);
 // from + (to - from) / 2, rounded half to even.
 int middleRow(int from, int to);
 
+// The selection box by its corners, start and end, both ends included.
+struct Box {
+    int xdeb = 0;
+    int ydeb = 0;
+    int xfin = 0;
+    int yfin = 0;
+};
+
+// Where a star of the box lies and the level its width and integration are taken at.
+struct Star {
+    int column = 0;
+    int row = 0;
+    float demimax = 0;
+};
+
+// The first strict maxima above 0 of the column profile over the box's columns and of the row
+// profile over its rows, each the start corner's where there is none, and the half-maximum level
+// between the sky and the column profile's peak (half the sky where there is no peak).
+Star locateStar(const std::vector<float>& profcol, const std::vector<float>& proflig, const Box& box, float sky);
+
 }  // namespace measure
