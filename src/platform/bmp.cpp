@@ -2,10 +2,8 @@
 
 #include <cstdint>
 
-#include <QBuffer>
-#include <QImageReader>
-
 #include "platform/exceptions.h"
+#include "platform/picture_files.h"
 
 namespace {
 
@@ -97,13 +95,7 @@ QImage decodeBmp(const QByteArray& data)
     if (data.isEmpty())
         return QImage();
     checkHeaders(data);
-    QImageReader::setAllocationLimit(int(maxPictureBytes >> 20));
-    QByteArray bytes = data;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "bmp");
-    reader.setAutoTransform(false);
-    QImage image = reader.read();
+    const QImage image = readWithQt(data, "bmp");
     if (image.isNull())
         notBitmap();
     return image;

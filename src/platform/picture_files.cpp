@@ -16,8 +16,22 @@
 #include "platform/exceptions.h"
 #include "platform/jpeg.h"
 #include "platform/metafile.h"
-#include "platform/tbitmap.h"
-#include "platform/timage.h"
+
+void setUpPictureReaders()
+{
+    // Qt's own default would refuse pictures the program opens: a 32-bit image of the largest one.
+    QImageReader::setAllocationLimit(int(maxPictureBytes >> 20));
+}
+
+QImage readWithQt(const QByteArray& data, const char* format)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoTransform(false);
+    return reader.read();
+}
 
 QString openFailureReason(int error, const QString& path)
 {
@@ -100,52 +114,44 @@ QString pictureExtension(const QString& path)
 
 QImage decodeIcon(const QByteArray& data)
 {
-    QImageReader::setAllocationLimit(int(maxPictureBytes >> 20));
-    QByteArray bytes = data;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "ico");
-    const QImage image = reader.read();
+    const QImage image = readWithQt(data, "ico");
     if (image.isNull())
         throw EInvalidGraphic(QStringLiteral("Icône incorrecte"));
     return image;
 }
 
-void TBitmap::loadFromFile(const QString& path)
-{
-    // Decoded in full before anything is replaced, so a failure keeps the previous content.
-    setImage(decodeBmp(readPictureFile(path)));
-}
-
-QImage decodePicture(const QString& path, bool* isBitmap)
+PictureFormat pictureFormat(const QString& path)
 {
     const QString extension = pictureExtension(path).mid(1).toLower();
-    if (isBitmap)
-        *isBitmap = extension == QLatin1String("bmp");
     if (extension == QLatin1String("bmp"))
+        return PictureFormat::Bitmap;
+    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg"))
+        return PictureFormat::Jpeg;
+    if (extension == QLatin1String("ico"))
+        return PictureFormat::Icon;
+    if (extension == QLatin1String("emf"))
+        return PictureFormat::EnhancedMetafile;
+    if (extension == QLatin1String("wmf"))
+        return PictureFormat::Metafile;
+    throw EInvalidGraphic(QStringLiteral("Extension de fichier image inconnue (.%1)").arg(extension));
+}
+
+QImage decodePicture(const QString& path)
+{
+    switch (pictureFormat(path)) {
+    case PictureFormat::Bitmap:
         return decodeBmp(readPictureFile(path));
-    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")) {
+    case PictureFormat::Jpeg: {
         TJPEGImage jpeg;
         jpeg.loadFromFile(path);
         return jpeg.bitmap();
     }
-    if (extension == QLatin1String("ico"))
+    case PictureFormat::Icon:
         return decodeIcon(readPictureFile(path));
-    if (extension == QLatin1String("emf") || extension == QLatin1String("wmf"))
-        return renderMetafile(readPictureFile(path), extension == QLatin1String("emf"));
-    throw EInvalidGraphic(QStringLiteral("Extension de fichier image inconnue (.%1)").arg(extension));
-}
-
-void TImage::loadFromFile(const QString& path)
-{
-    // The new graphic is complete before the previous one is dropped.
-    bool isBitmap = false;
-    const QImage image = decodePicture(path, &isBitmap);
-    if (isBitmap) {
-        TBitmap loaded;
-        loaded.setImage(image);
-        setBitmap(&loaded);
-    } else {
-        setGraphic(image);
+    case PictureFormat::EnhancedMetafile:
+        return renderMetafile(readPictureFile(path), true);
+    case PictureFormat::Metafile:
+        return renderMetafile(readPictureFile(path), false);
     }
+    return QImage();
 }

@@ -4,6 +4,12 @@
 #include <QImage>
 #include <QString>
 
+// Once at start-up: lets Qt's image readers allocate the largest picture the program opens.
+void setUpPictureReaders();
+
+// Qt's reader of the given format over the bytes; a null image when it cannot read them.
+QImage readWithQt(const QByteArray& data, const char* format);
+
 // Reads a whole picture file. A file that cannot be opened raises EFOpenError
 // "Impossible d'ouvrir le fichier "<path>". <reason>" with the system's reason in French.
 QByteArray readPictureFile(const QString& path);
@@ -18,9 +24,14 @@ qsizetype lastFolderSeparator(const QString& path);
 // the file's name holds no period.
 QString pictureExtension(const QString& path);
 
+enum class PictureFormat { Bitmap, Jpeg, Icon, EnhancedMetafile, Metafile };
+
+// The format the extension names, any case (bmp, jpg, jpeg, ico, emf, wmf). Any other extension
+// raises EInvalidGraphic "Extension de fichier image inconnue (.<ext>)".
+PictureFormat pictureFormat(const QString& path);
+
 // An icon file's first image; raises EInvalidGraphic "Icône incorrecte" when it holds none.
 QImage decodeIcon(const QByteArray& data);
 
-// Decodes a picture by its extension, any case (jpg, jpeg, bmp, ico, emf, wmf); isBitmap tells a BMP
-// file. An unknown extension raises EInvalidGraphic "Extension de fichier image inconnue (.<ext>)".
-QImage decodePicture(const QString& path, bool* isBitmap = nullptr);
+// Decodes a picture file in full by its extension.
+QImage decodePicture(const QString& path);

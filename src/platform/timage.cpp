@@ -4,6 +4,8 @@
 #include <QPainter>
 
 #include "platform/exceptions.h"
+#include "platform/jpeg.h"
+#include "platform/picture_files.h"
 #include "platform/tshape.h"
 
 TMouseButton toMouseButton(Qt::MouseButton button)
@@ -75,6 +77,18 @@ void TImage::clear()
     graphic_ = QImage();
     kind_ = Kind::None;
     update();
+}
+
+void TImage::loadFromFile(const QString& path)
+{
+    // The new graphic is complete before the previous one is dropped.
+    if (pictureFormat(path) == PictureFormat::Bitmap) {
+        TBitmap loaded;
+        loaded.loadFromFile(path);
+        setBitmap(&loaded);
+    } else {
+        setGraphic(decodePicture(path));
+    }
 }
 
 TCanvas* TImage::canvas()
