@@ -210,17 +210,21 @@ TEST(JpegDecoder, ReportsLibjpegsMessageNumbers)
     const qsizetype sof = absurd.indexOf(QByteArray::fromHex("ffc0"));
     ASSERT_GT(sof, 0);
     absurd.replace(sof + 5, 4, QByteArray::fromHex("fde8fde8"));
+    const auto jpegError = [](int code) { return QStringLiteral("Erreur JPEG #%1").arg(code); };
     const struct {
         const char* name;
         QByteArray bytes;
-        int code;
+        QString message;
         const char* why;
     } cases[] = {
-        {"BMP bytes", bmpFile(24, BmpCompression::None, 2, 2, {}, [](int, int) { return 0u; }), 53, "no start-of-image marker"},
-        {"empty", QByteArray(), 42, "empty input, found when decoding"},
-        {"65000 x 65000", absurd, 41, "larger than a picture may be"},
-        {"CMYK", jpegFile(8, 8, 4, 90, [](int, int) { return 0x10203040u; }), 27, "four components are refused"},
-        {"header only", good.left(20), 0, "libjpeg's own code"},
+        {"BMP bytes", bmpFile(24, BmpCompression::None, 2, 2, {}, [](int, int) { return 0u; }), jpegError(53),
+         "no start-of-image marker"},
+        {"empty", QByteArray(), jpegError(42), "empty input, found when decoding"},
+        {"65000 x 65000", absurd, jpegError(41), "larger than a picture may be"},
+        {"CMYK", jpegFile(8, 8, 4, 90, [](int, int) { return 0x10203040u; }),
+         QStringLiteral("Ce programme ne lit pas les images JPEG à quatre composantes (CMYK, YCCK)."),
+         "four components are named, not numbered"},
+        {"header only", good.left(20), jpegError(51), "the data ends before any frame: no image"},
     };
     for (const auto& c : cases) {
         const QString message = messageOf([&] {
@@ -228,10 +232,7 @@ TEST(JpegDecoder, ReportsLibjpegsMessageNumbers)
             jpeg.loadFromData(c.bytes);
             jpeg.bitmap();
         });
-        if (c.code)
-            EXPECT_EQ(message, QStringLiteral("Erreur JPEG #%1").arg(c.code)) << c.name << ": " << c.why;
-        else
-            EXPECT_TRUE(message.startsWith(QStringLiteral("Erreur JPEG #"))) << c.name << ": " << message.toStdString();
+        EXPECT_EQ(message.toStdString(), c.message.toStdString()) << c.name << ": " << c.why;
     }
 }
 
@@ -323,7 +324,7 @@ TEST(PictureLoader, ReportsTheLoadersMessages)
         {dir.filePath("huge.wmf"), QStringLiteral("Métafichier incorrect")},
         {dir.filePath("outside.emf"), QStringLiteral("Métafichier incorrect")},
         {dir.filePath("p.tif"), QStringLiteral("Extension de fichier image inconnue (.tif)")},
-        {dir.filePath("p.TIF"), QStringLiteral("Extension de fichier image inconnue (.tif)")},
+        {dir.filePath("p.TIF"), QStringLiteral("Extension de fichier image inconnue (.TIF)")},
         {dir.filePath("none"), QStringLiteral("Extension de fichier image inconnue (.)")},
         {dir.filePath("p.jpeg"), QStringLiteral("Erreur JPEG #53")},
     };

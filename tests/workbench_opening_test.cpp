@@ -68,6 +68,16 @@ protected:
         EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
         EXPECT_EQ(form->bar->panelText(5), name);
     }
+    // A move without a button over the picture: the read-out's canvas request.
+    void expectPixelReadsFail()
+    {
+        prompter.boxes.clear();
+        QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), form->pic->mapToGlobal(QPointF(1, 1)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(form->pic, &move);
+        ASSERT_EQ(prompter.boxes.size(), 1u);
+        EXPECT_EQ(lastBox(), QString::fromUtf8(nonBitmap));
+    }
     QString lastBox() const { return prompter.boxes.empty() ? QString() : prompter.boxes.back().text; }
 
     QTemporaryDir dir;
@@ -78,6 +88,8 @@ TEST_F(Opening, FailuresLeaveTheStateTheirRowSays)
     enum class After { Unchanged, ShowsNonBitmap };
     const QByteArray jpeg = jpegFile(8, 8, 3, 90, rampPixel);
     const QByteArray bmp = bmpFile(24, BmpCompression::None, 6, 4, {}, [](int, int) { return 0xFFu; });
+    const QByteArray cmyk = jpegFile(8, 8, 4, 90, [](int, int) { return 0x10203040u; });
+    const QString fourComponents = QStringLiteral("Ce programme ne lit pas les images JPEG à quatre composantes (CMYK, YCCK).");
     const struct {
         const char* name;
         QByteArray bytes;  // null: no file is written
@@ -85,16 +97,19 @@ TEST_F(Opening, FailuresLeaveTheStateTheirRowSays)
         After after;
     } cases[] = {
         {"missing.jpg", QByteArray(), "Impossible d'ouvrir le fichier \"%1\". Le fichier spécifié est introuvable.", After::Unchanged},
-        {"bmp.jpg", bmp, "Erreur JPEG #53", After::Unchanged},
-        {"empty.jpg", QByteArray(""), "Erreur JPEG #42", After::Unchanged},
-        {"tables.jpg", jpeg.left(30), "Erreur JPEG #", After::Unchanged},
+        {"bmp.jpg", bmp, "Erreur JPEG #53.", After::Unchanged},
+        {"empty.jpg", QByteArray(""), "Erreur JPEG #42.", After::Unchanged},
+        {"tables.jpg", jpeg.left(30), "Erreur JPEG #51.", After::Unchanged},  // no frame before the data ends
+        {"cmyk.jpg", cmyk, fourComponents, After::Unchanged},
+        {"cmyk.jpeg", cmyk, fourComponents, After::Unchanged},
         {"noext", QByteArray("x"), "Extension de fichier image inconnue (.)", After::Unchanged},
         {"pic.png", QByteArray("x"), "Extension de fichier image inconnue (.png)", After::Unchanged},
+        {"STARS.PNG", QByteArray("x"), "Extension de fichier image inconnue (.PNG)", After::Unchanged},
         {"missing.bmp", QByteArray(), "Impossible d'ouvrir le fichier \"%1\". Le fichier spécifié est introuvable.", After::Unchanged},
         {"jpeg.bmp", jpeg, "Image bitmap incorrecte.", After::Unchanged},
         {"short.bmp", bmp.left(bmp.size() - 3), "Erreur de lecture du flux.", After::Unchanged},
-        {"bmp.jpeg", bmp, "Erreur JPEG #53", After::Unchanged},
-        {"bmp.JPG", bmp, "Erreur JPEG #53", After::Unchanged},
+        {"bmp.jpeg", bmp, "Erreur JPEG #53.", After::Unchanged},
+        {"bmp.JPG", bmp, "Erreur JPEG #53.", After::Unchanged},
         {"junk.ico", QByteArray("junk"), "Icône incorrecte.", After::Unchanged},
         {"junk.wmf", QByteArray("junk"), "Métafichier incorrect.", After::Unchanged},
         {"good.JPG", jpeg, "Image bitmap incorrecte.", After::ShowsNonBitmap},
@@ -117,7 +132,7 @@ TEST_F(Opening, FailuresLeaveTheStateTheirRowSays)
 
         ASSERT_EQ(prompter.boxes.size(), 1u);
         const QString expected = c.message.contains("%1") ? c.message.arg(path) : c.message;
-        EXPECT_TRUE(lastBox().startsWith(expected)) << lastBox().toStdString();
+        EXPECT_EQ(lastBox().toStdString(), expected.toStdString());
         EXPECT_EQ(prompter.boxes.back().caption, QStringLiteral("Orvaline B-V"));
         expectResetBeforeReading(QString::fromUtf8(c.name));
         ASSERT_NE(form->imgbrute, nullptr);
@@ -130,16 +145,27 @@ TEST_F(Opening, FailuresLeaveTheStateTheirRowSays)
             EXPECT_EQ(form->pic->kind(), TImage::Kind::Other);
             EXPECT_FALSE(form->pic->shownImage().isNull()) << "the new image is shown";
             // Every pixel read fails until the picture is replaced.
-            prompter.boxes.clear();
-            QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), form->pic->mapToGlobal(QPointF(1, 1)), Qt::NoButton,
-                             Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(form->pic, &move);
-            ASSERT_FALSE(prompter.boxes.empty());
-            EXPECT_EQ(lastBox(), QString::fromUtf8(nonBitmap));
+            expectPixelReadsFail();
             form->comlegende->click();  // down: the previous annotated image
             EXPECT_EQ(form->pic->bitmap()->image(), annotated);
         }
     }
+}
+
+TEST_F(Opening, EmptyFileNamedJpegOpensAsAGraphicThatIsNotABitmap)
+{
+    openAnnotatedPrevious();
+    open(write("empty.jpeg", QByteArray("")));
+    EXPECT_TRUE(prompter.boxes.empty()) << lastBox().toStdString();
+    expectResetBeforeReading("empty.jpeg");
+    EXPECT_EQ(form->pic->kind(), TImage::Kind::Other) << "the header waits for the decoding, which waits for a drawing";
+    EXPECT_TRUE(form->imglegende->empty()) << "the 0-byte file loads as an empty BMP";
+    EXPECT_TRUE(form->imgbrute->empty());
+    // Drawing it decodes it, which fails: the picture shows nothing and the paint raises nothing.
+    ASSERT_NO_THROW(form->pic->grab());
+    EXPECT_TRUE(form->pic->shownImage().isNull());
+    EXPECT_TRUE(prompter.boxes.empty());
+    expectPixelReadsFail();
 }
 
 TEST_F(Opening, CancelChangesNothing)

@@ -46,6 +46,7 @@ struct Job {
     QImage* out;
     int width = 0;
     int height = 0;
+    int components = 0;
 };
 
 // Runs libjpeg over the bytes. Returns 0, or libjpeg's message code when it gave up. Only plain
@@ -73,15 +74,14 @@ int runDecoder(Job& job)
     jpeg_read_header(&cinfo, TRUE);
     job.width = static_cast<int>(cinfo.image_width);
     job.height = static_cast<int>(cinfo.image_height);
+    job.components = cinfo.num_components;
     if (job.pass == Pass::Header) {
         jpeg_destroy_decompress(&cinfo);
         return 0;
     }
 
-    // One component is grey, three are colour; four (CMYK, YCCK) or any other count is refused.
+    // The header was read at load, which refuses every component count but one and three.
     const bool grey = cinfo.num_components == 1;
-    if (!grey && cinfo.num_components != 3)
-        ERREXIT(&cinfo, JERR_CONVERSION_NOTIMPL);
     if (std::size_t(cinfo.image_width) * cinfo.image_height * (grey ? 1 : 3) > TJPEGImage::maxImageBytes)
         ERREXIT1(&cinfo, JERR_IMAGE_TOO_BIG, JPEG_MAX_DIMENSION);
 
@@ -138,6 +138,16 @@ int runDecoder(Job& job)
     throw EJPEG(QStringLiteral("Erreur JPEG #%1").arg(code));
 }
 
+// One component is grey, three are colour; four (CMYK, YCCK) are named, any other count is libjpeg's
+// unsupported conversion.
+void refuseComponents(int components)
+{
+    if (components == 4)
+        throw EJPEG(QString::fromUtf8(TJPEGImage::fourComponentsRefused));
+    if (components != 1 && components != 3)
+        raiseJpeg(JERR_CONVERSION_NOTIMPL);
+}
+
 int screenSetting = -1;
 
 }  // namespace
@@ -156,6 +166,7 @@ void TJPEGImage::loadFromData(const QByteArray& data)
     Job job{&data_, Pass::Header, false, nullptr};
     if (const int code = runDecoder(job))
         raiseJpeg(code);
+    refuseComponents(job.components);
     width_ = job.width;
     height_ = job.height;
 }

@@ -8,7 +8,8 @@
 
 // A JPEG picture: the file's bytes, decoded by libjpeg at the first request for the image.
 // Colour files give 24-bit pixels as decoded; grey files 8-bit pixels over a palette of 236 grey
-// levels (one-pass quantiser, Floyd-Steinberg). Failures raise EJPEG "Erreur JPEG #<libjpeg code>".
+// levels (one-pass quantiser, Floyd-Steinberg). Failures raise EJPEG "Erreur JPEG #<libjpeg code>",
+// four-component files EJPEG fourComponentsRefused at load.
 class TJPEGImage {
 public:
     TJPEGImage() = default;
@@ -35,6 +36,9 @@ public:
     static constexpr std::size_t maxImageBytes = std::size_t(512) << 20;
     static constexpr long maxWorkingMemory = 512L << 20;
     static constexpr int maxScans = 1000;
+
+    static constexpr const char* fourComponentsRefused =
+        "Ce programme ne lit pas les images JPEG à quatre composantes (CMYK, YCCK).";
 
 private:
     QByteArray data_;

@@ -122,7 +122,9 @@ QImage decodeIcon(const QByteArray& data)
 
 PictureFormat pictureFormat(const QString& path)
 {
-    const QString extension = pictureExtension(path).mid(1).toLower();
+    // The lookup ignores the case; the message names the extension as the file name writes it.
+    const QString written = pictureExtension(path).mid(1);
+    const QString extension = written.toLower();
     if (extension == QLatin1String("bmp"))
         return PictureFormat::Bitmap;
     if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg"))
@@ -133,7 +135,7 @@ PictureFormat pictureFormat(const QString& path)
         return PictureFormat::EnhancedMetafile;
     if (extension == QLatin1String("wmf"))
         return PictureFormat::Metafile;
-    throw EInvalidGraphic(QStringLiteral("Extension de fichier image inconnue (.%1)").arg(extension));
+    throw EInvalidGraphic(QStringLiteral("Extension de fichier image inconnue (.%1)").arg(written));
 }
 
 QImage decodePicture(const QString& path)
