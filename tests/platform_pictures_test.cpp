@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include <sys/stat.h>
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -310,6 +312,18 @@ TEST(PictureLoader, ReportsTheLoadersMessages)
     writeFile(dir.filePath("p.tif"), QByteArray("II*"));
     writeFile(dir.filePath("p.jpeg"), QByteArray("BMnotjpeg"));
     QDir(dir.path()).mkdir("folder.bmp");
+    // Files that never end or never open: a named pipe without a writer, the endless zero device.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.jpg")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.jpeg")));
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.bmp")));
+    // Sparse: a byte over the cap costs no disk.
+    QFile huge(dir.filePath("huge.bmp"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(maxPictureFileBytes + 1));
+    huge.close();
+    const auto cannotOpen = [&](const char* name, const QString& reason) {
+        return QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2").arg(dir.filePath(name), reason);
+    };
+    const QString notRegular = QStringLiteral("Ce n’est pas un fichier ordinaire.");
     const struct {
         QString path;
         QString message;
@@ -327,10 +341,15 @@ TEST(PictureLoader, ReportsTheLoadersMessages)
         {dir.filePath("p.TIF"), QStringLiteral("Extension de fichier image inconnue (.TIF)")},
         {dir.filePath("none"), QStringLiteral("Extension de fichier image inconnue (.)")},
         {dir.filePath("p.jpeg"), QStringLiteral("Erreur JPEG #53")},
+        {dir.filePath("fifo.jpg"), cannotOpen("fifo.jpg", notRegular)},
+        {dir.filePath("zero.jpeg"), cannotOpen("zero.jpeg", notRegular)},
+        {dir.filePath("zero.bmp"), cannotOpen("zero.bmp", notRegular)},
+        {dir.filePath("huge.bmp"),
+         cannotOpen("huge.bmp", QStringLiteral("Le fichier dépasse 512 Mo, la taille la plus grande qu’une image peut avoir."))},
     };
     for (const auto& c : cases) {
         TImage image;
-        EXPECT_EQ(messageOf([&] { image.loadFromFile(c.path); }), c.message);
+        EXPECT_EQ(messageOf([&] { image.loadFromFile(c.path); }).toStdString(), c.message.toStdString());
         EXPECT_EQ(image.kind(), TImage::Kind::None) << "the picture changes only on success";
     }
 }

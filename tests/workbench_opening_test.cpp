@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -166,6 +168,26 @@ TEST_F(Opening, EmptyFileNamedJpegOpensAsAGraphicThatIsNotABitmap)
     EXPECT_TRUE(form->pic->shownImage().isNull());
     EXPECT_TRUE(prompter.boxes.empty());
     expectPixelReadsFail();
+}
+
+TEST_F(Opening, FilesThatNeverEndAreRefusedOnBothRoads)
+{
+    const QString fifo = dir.filePath("fifo.jpg"), zero = dir.filePath("z.bmp");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    for (const QString& path : {fifo, zero}) {
+        SCOPED_TRACE(path.toStdString());
+        prompter.boxes.clear();
+        openAnnotatedPrevious();
+        const QImage annotated = form->imglegende->image();
+        open(path);
+        ASSERT_EQ(prompter.boxes.size(), 1u);
+        EXPECT_EQ(lastBox(), QStringLiteral("Impossible d'ouvrir le fichier \"%1\". Ce n’est pas un fichier ordinaire.").arg(path));
+        expectResetBeforeReading(QFileInfo(path).fileName());
+        EXPECT_EQ(form->imglegende->image(), annotated);
+        ASSERT_EQ(form->pic->kind(), TImage::Kind::Bitmap);
+        EXPECT_EQ(form->pic->bitmap()->pixel(5, 3), 255) << "still the previous red image";
+    }
 }
 
 TEST_F(Opening, CancelChangesNothing)

@@ -63,24 +63,51 @@ QString openFailureReason(int error, const QString& path)
     }
 }
 
+namespace {
+
+[[noreturn]] void cannotOpen(const QString& path, const QString& reason)
+{
+    throw EFOpenError(QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2").arg(path, reason));
+}
+
+QString tooLargeReason()
+{
+    return QStringLiteral("Le fichier dépasse %1 Mo, la taille la plus grande qu’une image peut avoir.")
+        .arg(maxPictureFileBytes >> 20);
+}
+
+}  // namespace
+
+int openPictureFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // Without blocking: a named pipe would otherwise hold the open until a writer comes.
+    const int fd = name.isEmpty() ? -1 : ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        cannotOpen(path, openFailureReason(name.isEmpty() ? ENOENT : errno, path));
+    struct stat info;
+    QString refusal;
+    if (::fstat(fd, &info) != 0)
+        refusal = openFailureReason(errno, path);
+    else if (S_ISDIR(info.st_mode))
+        refusal = openFailureReason(EISDIR, path);
+    else if (!S_ISREG(info.st_mode))
+        refusal = QStringLiteral("Ce n’est pas un fichier ordinaire.");
+    else if (info.st_size > maxPictureFileBytes)
+        refusal = tooLargeReason();
+    if (!refusal.isEmpty()) {
+        ::close(fd);
+        cannotOpen(path, refusal);
+    }
+    return fd;
+}
+
 QByteArray readPictureFile(const QString& path)
 {
-    const auto fail = [&](int error) {
-        throw EFOpenError(QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2")
-                              .arg(path, openFailureReason(error, path)));
-    };
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = name.isEmpty() ? -1 : ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        fail(name.isEmpty() ? ENOENT : errno);
+    const int fd = openPictureFile(path);
     struct stat info;
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        fail(error);
-    }
     QByteArray data;
-    if (S_ISREG(info.st_mode))
+    if (::fstat(fd, &info) == 0)
         data.reserve(qsizetype(info.st_size));
     char chunk[1 << 16];
     for (;;) {
@@ -93,6 +120,11 @@ QByteArray readPictureFile(const QString& path)
         }
         if (n == 0)
             break;
+        // A file that grows while it is read is held to the same cap.
+        if (data.size() + n > maxPictureFileBytes) {
+            ::close(fd);
+            cannotOpen(path, tooLargeReason());
+        }
         data.append(chunk, qsizetype(n));
     }
     ::close(fd);

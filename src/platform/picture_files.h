@@ -10,8 +10,16 @@ void setUpPictureReaders();
 // Qt's reader of the given format over the bytes; a null image when it cannot read them.
 QImage readWithQt(const QByteArray& data, const char* format);
 
-// Reads a whole picture file. A file that cannot be opened raises EFOpenError
-// "Impossible d'ouvrir le fichier "<path>". <reason>" with the system's reason in French.
+// The largest picture file the program reads.
+constexpr qint64 maxPictureFileBytes = qint64(512) << 20;
+
+// Opens a picture file for reading, without blocking, and gives its descriptor. A file that cannot
+// be opened raises EFOpenError "Impossible d'ouvrir le fichier "<path>". <reason>" with the system's
+// reason in French; so do a file that is not a regular file and one larger than maxPictureFileBytes,
+// each with its own reason.
+int openPictureFile(const QString& path);
+
+// Reads a whole picture file, opened as openPictureFile does.
 QByteArray readPictureFile(const QString& path);
 
 // The system's text, in French, for an errno value met while opening the file at path.
