@@ -95,8 +95,6 @@ TEST(BmpReader, RefusesWhatIsNotACompleteBitmap)
     const QByteArray good = bmpFile(24, BmpCompression::None, 4, 4, {}, [](int, int) { return 0x808080u; });
     QByteArray giantUncompressed = good;
     giantUncompressed.replace(18, 8, QByteArray::fromHex("409c0000409c0000"));   // 40000 x 40000
-    QByteArray giantRle = bmpFile(8, BmpCompression::Rle8, 4, 4, palette16, [](int, int) { return 1u; });
-    giantRle.replace(18, 8, QByteArray::fromHex("60ea000060ea0000"));             // 60000 x 60000
     QByteArray badCompression = good;
     badCompression[30] = 4;                                                       // embedded JPEG
     const QString notBitmap = QStringLiteral("Image bitmap incorrecte");
@@ -112,7 +110,6 @@ TEST(BmpReader, RefusesWhatIsNotACompleteBitmap)
         {"ends inside the info header", good.left(30), cutShort},
         {"ends inside the pixels", good.left(good.size() - 5), cutShort},
         {"header claims 40000 x 40000", giantUncompressed, cutShort},
-        {"RLE claims 60000 x 60000", giantRle, QStringLiteral("Mémoire insuffisante")},
         {"unknown compression", badCompression, notBitmap},
         {"unknown header size", QByteArray(good).replace(14, 4, QByteArray::fromHex("21000000")), notBitmap},
         {"zero width", QByteArray(good).replace(18, 4, QByteArray(4, '\0')), notBitmap},
@@ -207,11 +204,6 @@ TEST(JpegDecoder, DecodesOnceAndReusesTheImage)
 TEST(JpegDecoder, ReportsLibjpegsMessageNumbers)
 {
     const QByteArray good = jpegFile(32, 32, 3, 90, gradient);
-    QByteArray absurd = good;
-    // The frame header's height and width (SOF0 at its usual place after the tables) become 65000.
-    const qsizetype sof = absurd.indexOf(QByteArray::fromHex("ffc0"));
-    ASSERT_GT(sof, 0);
-    absurd.replace(sof + 5, 4, QByteArray::fromHex("fde8fde8"));
     const auto jpegError = [](int code) { return QStringLiteral("Erreur JPEG #%1").arg(code); };
     const struct {
         const char* name;
@@ -222,7 +214,6 @@ TEST(JpegDecoder, ReportsLibjpegsMessageNumbers)
         {"BMP bytes", bmpFile(24, BmpCompression::None, 2, 2, {}, [](int, int) { return 0u; }), jpegError(53),
          "no start-of-image marker"},
         {"empty", QByteArray(), jpegError(42), "empty input, found when decoding"},
-        {"65000 x 65000", absurd, jpegError(41), "larger than a picture may be"},
         {"CMYK", jpegFile(8, 8, 4, 90, [](int, int) { return 0x10203040u; }),
          QStringLiteral("Ce programme ne lit pas les images JPEG à quatre composantes (CMYK, YCCK)."),
          "four components are named, not numbered"},
@@ -236,6 +227,41 @@ TEST(JpegDecoder, ReportsLibjpegsMessageNumbers)
         });
         EXPECT_EQ(message.toStdString(), c.message.toStdString()) << c.name << ": " << c.why;
     }
+}
+
+QString tooLarge(int width, int height)
+{
+    return QStringLiteral("Image trop grande (%1 × %2 pixels) : ce programme ouvre des images de 120 mégapixels au plus.")
+        .arg(width)
+        .arg(height);
+}
+
+TEST(PixelCap, RefusesFromTheHeaderOnEveryRoad)
+{
+    const auto jpegHeader = [](const QByteArray& bytes) {
+        return [bytes] {
+            TJPEGImage jpeg;
+            jpeg.loadFromData(bytes);
+        };
+    };
+    // 10954 x 10954 is just under 120 megapixels, 10955 x 10955 just over.
+    const struct {
+        const char* name;
+        std::function<void()> load;
+        QString message;
+    } cases[] = {
+        {"colour JPEG of 691 bytes' kind", jpegHeader(jpegClaiming(13000, 13000)), tooLarge(13000, 13000)},
+        {"grey JPEG", jpegHeader(jpegClaiming(22000, 22000, 1)), tooLarge(22000, 22000)},
+        {"JPEG at libjpeg's own limit", jpegHeader(jpegClaiming(65000, 65000)), tooLarge(65000, 65000)},
+        {"JPEG just over", jpegHeader(jpegClaiming(10955, 10955)), tooLarge(10955, 10955)},
+        {"JPEG just under", jpegHeader(jpegClaiming(10954, 10954)), QStringLiteral("no exception")},
+        {"RLE BMP", [] { decodeBmp(rleBmpClaiming(16000, 16000)); }, tooLarge(16000, 16000)},
+        {"RLE BMP at 60000", [] { decodeBmp(rleBmpClaiming(60000, 60000)); }, tooLarge(60000, 60000)},
+        // 32000 inches at the 72 dots an inch the metafile is drawn at.
+        {"metafile", [] { renderMetafile(wmfBytes(32000, 1), false); }, tooLarge(2304000, 2304000)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(messageOf(c.load).toStdString(), c.message.toStdString()) << c.name;
 }
 
 TEST(JpegDecoder, CutShortFileOpensAsLibjpegCompletesIt)

@@ -92,6 +92,10 @@ TEST_F(Opening, FailuresLeaveTheStateTheirRowSays)
     const QByteArray bmp = bmpFile(24, BmpCompression::None, 6, 4, {}, [](int, int) { return 0xFFu; });
     const QByteArray cmyk = jpegFile(8, 8, 4, 90, [](int, int) { return 0x10203040u; });
     const QString fourComponents = QStringLiteral("Ce programme ne lit pas les images JPEG à quatre composantes (CMYK, YCCK).");
+    const auto tooLarge = [](int side) {
+        return QStringLiteral("Image trop grande (%1 × %1 pixels) : ce programme ouvre des images de 120 mégapixels au plus.")
+            .arg(side);
+    };
     const struct {
         const char* name;
         QByteArray bytes;  // null: no file is written
@@ -104,6 +108,9 @@ TEST_F(Opening, FailuresLeaveTheStateTheirRowSays)
         {"tables.jpg", jpeg.left(30), "Erreur JPEG #51.", After::Unchanged},  // no frame before the data ends
         {"cmyk.jpg", cmyk, fourComponents, After::Unchanged},
         {"cmyk.jpeg", cmyk, fourComponents, After::Unchanged},
+        {"giant.jpg", jpegClaiming(13000, 13000), tooLarge(13000), After::Unchanged},
+        {"giant.JPG", jpegClaiming(13000, 13000), tooLarge(13000), After::Unchanged},
+        {"giant.bmp", rleBmpClaiming(16000, 16000), tooLarge(16000), After::Unchanged},
         {"noext", QByteArray("x"), "Extension de fichier image inconnue (.)", After::Unchanged},
         {"pic.png", QByteArray("x"), "Extension de fichier image inconnue (.png)", After::Unchanged},
         {"STARS.PNG", QByteArray("x"), "Extension de fichier image inconnue (.PNG)", After::Unchanged},

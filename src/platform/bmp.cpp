@@ -84,8 +84,7 @@ void checkHeaders(const QByteArray& d)
             cutShort();
     }
     // Run-length data may claim any size in a few bytes.
-    if (qint64(width) * height * 4 > qint64(maxPictureBytes))
-        throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));
+    refuseOversizedPicture(width, height);
 }
 
 }  // namespace

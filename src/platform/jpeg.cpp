@@ -82,8 +82,6 @@ int runDecoder(Job& job)
 
     // The header was read at load, which refuses every component count but one and three.
     const bool grey = cinfo.num_components == 1;
-    if (std::size_t(cinfo.image_width) * cinfo.image_height * (grey ? 1 : 3) > TJPEGImage::maxImageBytes)
-        ERREXIT1(&cinfo, JERR_IMAGE_TOO_BIG, JPEG_MAX_DIMENSION);
 
     cinfo.dct_method = JDCT_FLOAT;
     cinfo.do_fancy_upsampling = TRUE;
@@ -167,6 +165,7 @@ void TJPEGImage::loadFromData(const QByteArray& data)
     if (const int code = runDecoder(job))
         raiseJpeg(code);
     refuseComponents(job.components);
+    refuseOversizedPicture(job.width, job.height);
     width_ = job.width;
     height_ = job.height;
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstddef>
-
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -9,7 +7,8 @@
 // A JPEG picture: the file's bytes, decoded by libjpeg at the first request for the image.
 // Colour files give 24-bit pixels as decoded; grey files 8-bit pixels over a palette of 236 grey
 // levels (one-pass quantiser, Floyd-Steinberg). Failures raise EJPEG "Erreur JPEG #<libjpeg code>",
-// four-component files EJPEG fourComponentsRefused at load.
+// four-component files EJPEG fourComponentsRefused and pictures over the pixel cap EInvalidGraphic,
+// both at load.
 class TJPEGImage {
 public:
     TJPEGImage() = default;
@@ -31,9 +30,8 @@ public:
     static void setPalettedScreen(bool paletted);
     static bool palettedScreen();
 
-    // Limits against hostile headers: the decoded image, libjpeg's own working memory, and the
-    // number of scans a progressive file may hold.
-    static constexpr std::size_t maxImageBytes = std::size_t(512) << 20;
+    // Limits against hostile files, beside the pixel cap checked at load: libjpeg's own working
+    // memory and the number of scans a progressive file may hold.
     static constexpr long maxWorkingMemory = 512L << 20;
     static constexpr int maxScans = 1000;
 

@@ -17,10 +17,21 @@
 #include "platform/jpeg.h"
 #include "platform/metafile.h"
 
+void refuseOversizedPicture(qint64 width, qint64 height)
+{
+    if (width * height > maxPicturePixels)
+        throw EInvalidGraphic(
+            QStringLiteral("Image trop grande (%1 × %2 pixels) : ce programme ouvre des images de %3 mégapixels au plus.")
+                .arg(width)
+                .arg(height)
+                .arg(maxPicturePixels / 1'000'000));
+}
+
 void setUpPictureReaders()
 {
     // Qt's own default would refuse pictures the program opens: a 32-bit image of the largest one.
-    QImageReader::setAllocationLimit(int(maxPictureBytes >> 20));
+    constexpr qint64 megabyte = qint64(1) << 20;
+    QImageReader::setAllocationLimit(int((maxPicturePixels * 4 + megabyte - 1) / megabyte));
 }
 
 QImage readWithQt(const QByteArray& data, const char* format)
@@ -30,6 +41,8 @@ QImage readWithQt(const QByteArray& data, const char* format)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setAutoTransform(false);
+    if (const QSize size = reader.size(); size.isValid())
+        refuseOversizedPicture(size.width(), size.height());
     return reader.read();
 }
 

@@ -4,10 +4,18 @@
 #include <QImage>
 #include <QString>
 
+// The largest picture on every road, checked from its header before any decoding: 120 megapixels
+// hold the frame of every camera (a 6000 x 4000 frame is 24).
+constexpr qint64 maxPicturePixels = 120'000'000;
+
+// Raises EInvalidGraphic naming the size when width x height is over maxPicturePixels.
+void refuseOversizedPicture(qint64 width, qint64 height);
+
 // Once at start-up: lets Qt's image readers allocate the largest picture the program opens.
 void setUpPictureReaders();
 
-// Qt's reader of the given format over the bytes; a null image when it cannot read them.
+// Qt's reader of the given format over the bytes, the size its header gives checked before it reads;
+// a null image when it cannot read them.
 QImage readWithQt(const QByteArray& data, const char* format);
 
 // The largest picture file the program reads.
