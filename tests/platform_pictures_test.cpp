@@ -380,6 +380,54 @@ TEST(PictureLoader, ReportsTheLoadersMessages)
     }
 }
 
+TEST(PicturePreview, FitsTheBoxOrShowsNothing)
+{
+    QTemporaryDir dir;
+    const QSize box(160, 160);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QSize size;  // invalid: no preview
+    } cases[] = {
+        {"wide.jpg", jpegFile(1280, 640, 3, 80, gradient), {160, 80}},
+        {"grey.JPEG", jpegFile(300, 600, 1, 80, gradient), {80, 160}},
+        {"wide.bmp", bmpFile(24, BmpCompression::None, 400, 200, {}, gradient), {160, 80}},
+        {"small.ico", icoFile(), {160, 160}},
+        {"page.wmf", wmfBytes(), {160, 160}},
+        {"giant.jpg", jpegClaiming(13000, 13000), {}},
+        {"giant.bmp", rleBmpClaiming(16000, 16000), {}},
+        {"cmyk.jpg", jpegFile(8, 8, 4, 90, [](int, int) { return 0x10203040u; }), {}},
+        {"empty.jpg", QByteArray(""), {}},
+        {"junk.bmp", QByteArray("junk"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        writeFile(path, c.bytes);
+        QImage preview;
+        try {
+            preview = previewPicture(path, box);
+        } catch (const Exception&) {
+        }
+        if (c.size.isValid())
+            EXPECT_EQ(preview.size(), c.size);
+        else
+            EXPECT_TRUE(preview.isNull());
+    }
+    // The reduced decoding shows the picture's colours where they are: red on the left, blue on the right.
+    const QString halves = dir.filePath("halves.jpg");
+    writeFile(halves, jpegFile(1280, 640, 3, 90, [](int x, int) { return x < 640 ? 0xC02010u : 0x1030C0u; }));
+    const QImage reduced = previewPicture(halves, box);
+    ASSERT_EQ(reduced.size(), QSize(160, 80));
+    for (const auto& [x, colour] : {std::pair{40, qRgb(0xC0, 0x20, 0x10)}, std::pair{120, qRgb(0x10, 0x30, 0xC0)}}) {
+        const QRgb got = reduced.pixel(x, 40);
+        // JPEG rounding moves a flat colour by a few levels.
+        EXPECT_NEAR(qRed(got), qRed(colour), 6) << x;
+        EXPECT_NEAR(qGreen(got), qGreen(colour), 6) << x;
+        EXPECT_NEAR(qBlue(got), qBlue(colour), 6) << x;
+    }
+}
+
 TEST(PictureLoader, ExtensionFollowsTheLastFolder)
 {
     EXPECT_EQ(pictureExtension("/a/b.c/photo"), QString());

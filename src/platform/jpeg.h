@@ -45,3 +45,7 @@ private:
     int width_ = 0;
     int height_ = 0;
 };
+
+// The picture of a JPEG file reduced to fit box, for a preview: the header first, then a decoding
+// at a reduced size (libjpeg's DCT scaling) read from the file. Raises as TJPEGImage does.
+QImage jpegPreview(const QString& path, const QSize& box);

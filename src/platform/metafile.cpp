@@ -120,7 +120,7 @@ QByteArray wmfToSvg(const QByteArray& data)
 
 }  // namespace
 
-QImage renderMetafile(const QByteArray& data, bool enhanced)
+QImage renderMetafile(const QByteArray& data, bool enhanced, const QSize& fitInto)
 {
     const QByteArray svg = enhanced ? emfToSvg(data) : wmfToSvg(data);
     if (svg.isEmpty())
@@ -136,6 +136,8 @@ QImage renderMetafile(const QByteArray& data, bool enhanced)
     // A header may claim any extent; beyond the cap every extent is refused alike.
     const auto whole = [](double extent) { return qint64(std::min(extent, 1e9)); };
     refuseOversizedPicture(whole(size.width()), whole(size.height()));
+    if (fitInto.isValid())
+        size.scale(QSizeF(fitInto), Qt::KeepAspectRatio);
     QImage image(QSize(std::max(1, int(size.width())), std::max(1, int(size.height()))), QImage::Format_RGB32);
     if (image.isNull())
         throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-#include "platform/bmp.h"
 #include "platform/exceptions.h"
 #include "platform/jpeg.h"
 #include "platform/metafile.h"
@@ -34,16 +33,29 @@ void setUpPictureReaders()
     QImageReader::setAllocationLimit(int((maxPicturePixels * 4 + megabyte - 1) / megabyte));
 }
 
+namespace {
+
+QImage readWithQt(QIODevice& device, const char* format, const QSize& fitInto)
+{
+    QImageReader reader(&device, format);
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        refuseOversizedPicture(size.width(), size.height());
+        if (fitInto.isValid())
+            reader.setScaledSize(size.scaled(fitInto, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+    return reader.read();
+}
+
+}  // namespace
+
 QImage readWithQt(const QByteArray& data, const char* format)
 {
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setAutoTransform(false);
-    if (const QSize size = reader.size(); size.isValid())
-        refuseOversizedPicture(size.width(), size.height());
-    return reader.read();
+    return readWithQt(buffer, format, QSize());
 }
 
 QString openFailureReason(int error, const QString& path)
@@ -183,22 +195,19 @@ PictureFormat pictureFormat(const QString& path)
     throw EInvalidGraphic(QStringLiteral("Extension de fichier image inconnue (.%1)").arg(written));
 }
 
-QImage decodePicture(const QString& path)
+QImage previewPicture(const QString& path, const QSize& box)
 {
-    switch (pictureFormat(path)) {
-    case PictureFormat::Bitmap:
-        return decodeBmp(readPictureFile(path));
-    case PictureFormat::Jpeg: {
-        TJPEGImage jpeg;
-        jpeg.loadFromFile(path);
-        return jpeg.bitmap();
+    const PictureFormat format = pictureFormat(path);
+    if (format == PictureFormat::Jpeg)
+        return jpegPreview(path, box);
+    if (format == PictureFormat::EnhancedMetafile || format == PictureFormat::Metafile)
+        return renderMetafile(readPictureFile(path), format == PictureFormat::EnhancedMetafile, box);
+    // Read from the file itself, so only the header and the reduced image are held.
+    const int fd = openPictureFile(path);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QImage();
     }
-    case PictureFormat::Icon:
-        return decodeIcon(readPictureFile(path));
-    case PictureFormat::EnhancedMetafile:
-        return renderMetafile(readPictureFile(path), true);
-    case PictureFormat::Metafile:
-        return renderMetafile(readPictureFile(path), false);
-    }
-    return QImage();
+    return readWithQt(file, format == PictureFormat::Bitmap ? "bmp" : "ico", box);
 }

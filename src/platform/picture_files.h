@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 // The largest picture on every road, checked from its header before any decoding: 120 megapixels
@@ -49,5 +50,6 @@ PictureFormat pictureFormat(const QString& path);
 // An icon file's first image; raises EInvalidGraphic "Icône incorrecte" when it holds none.
 QImage decodeIcon(const QByteArray& data);
 
-// Decodes a picture file in full by its extension.
-QImage decodePicture(const QString& path);
+// The picture of a file reduced to fit box, for the dialog's preview: the header is checked first
+// and the decoding runs at a reduced size where the format allows it. Raises as the loaders do.
+QImage previewPicture(const QString& path, const QSize& box);

@@ -5,6 +5,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/jpeg.h"
+#include "platform/metafile.h"
 #include "platform/picture_files.h"
 #include "platform/tshape.h"
 
@@ -106,16 +107,26 @@ void TImage::loadFromFile(const QString& path)
 {
     // The new graphic is complete before the previous one is dropped.
     const PictureFormat format = pictureFormat(path);
-    if (format == PictureFormat::Bitmap) {
+    switch (format) {
+    case PictureFormat::Bitmap: {
         TBitmap loaded;
         loaded.loadFromFile(path);
         setBitmap(&loaded);
-    } else if (format == PictureFormat::Jpeg) {
+        return;
+    }
+    case PictureFormat::Jpeg: {
         auto jpeg = std::make_unique<TJPEGImage>();
         jpeg->loadFromFile(path);
         setGraphic(std::move(jpeg));
-    } else {
-        setGraphic(decodePicture(path));
+        return;
+    }
+    case PictureFormat::Icon:
+        setGraphic(decodeIcon(readPictureFile(path)));
+        return;
+    case PictureFormat::EnhancedMetafile:
+    case PictureFormat::Metafile:
+        setGraphic(renderMetafile(readPictureFile(path), format == PictureFormat::EnhancedMetafile));
+        return;
     }
 }
 
