@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 // A JPEG picture: the file's bytes, decoded by libjpeg at the first request for the image.
