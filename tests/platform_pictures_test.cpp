@@ -257,6 +257,9 @@ TEST(PixelCap, RefusesFromTheHeaderOnEveryRoad)
         {"JPEG just under", jpegHeader(jpegClaiming(10954, 10954)), QStringLiteral("no exception")},
         {"RLE BMP", [] { decodeBmp(rleBmpClaiming(16000, 16000)); }, tooLarge(16000, 16000)},
         {"RLE BMP at 60000", [] { decodeBmp(rleBmpClaiming(60000, 60000)); }, tooLarge(60000, 60000)},
+        {"icon holding a PNG", [] { decodeIcon(icoClaiming(20000, 20000, true)); }, tooLarge(20000, 20000)},
+        {"icon holding a bitmap", [] { decodeIcon(icoClaiming(20000, 11000, false)); }, tooLarge(20000, 11000)},
+        {"icon just under", [] { decodeIcon(icoClaiming(10954, 10954, true)); }, QStringLiteral("Icône incorrecte")},
         // 32000 inches at the 72 dots an inch the metafile is drawn at.
         {"metafile", [] { renderMetafile(wmfBytes(32000, 1), false); }, tooLarge(2304000, 2304000)},
     };

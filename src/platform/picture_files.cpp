@@ -1,6 +1,7 @@
 #include "platform/picture_files.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QtEndian>
 
 #include "platform/exceptions.h"
 #include "platform/jpeg.h"
@@ -169,8 +171,30 @@ QString pictureExtension(const QString& path)
     return dot > folder ? path.mid(dot) : QString();
 }
 
+namespace {
+
+// The size the first image of an icon file claims: its directory gives at most 256 x 256, the image
+// itself, a PNG or a bitmap whose height counts the mask too, may claim any size.
+void refuseOversizedIcon(const QByteArray& data)
+{
+    const auto inside = [&](qint64 at, qint64 bytes) { return at >= 0 && at + bytes <= data.size(); };
+    if (!inside(6, 16))
+        return;
+    const qint64 image = qFromLittleEndian<quint32>(data.constData() + 6 + 12);
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a");
+    if (inside(image, 24) && data.mid(image, 8) == png)
+        refuseOversizedPicture(qFromBigEndian<quint32>(data.constData() + image + 16),
+                               qFromBigEndian<quint32>(data.constData() + image + 20));
+    else if (inside(image, 12))
+        refuseOversizedPicture(std::abs(qint64(qFromLittleEndian<qint32>(data.constData() + image + 4))),
+                               std::abs(qint64(qFromLittleEndian<qint32>(data.constData() + image + 8))) / 2);
+}
+
+}  // namespace
+
 QImage decodeIcon(const QByteArray& data)
 {
+    refuseOversizedIcon(data);
     const QImage image = readWithQt(data, "ico");
     if (image.isNull())
         throw EInvalidGraphic(QStringLiteral("Icône incorrecte"));
@@ -202,6 +226,8 @@ QImage previewPicture(const QString& path, const QSize& box)
         return jpegPreview(path, box);
     if (format == PictureFormat::EnhancedMetafile || format == PictureFormat::Metafile)
         return renderMetafile(readPictureFile(path), format == PictureFormat::EnhancedMetafile, box);
+    if (format == PictureFormat::Icon)
+        return decodeIcon(readPictureFile(path)).scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     // Read from the file itself, so only the header and the reduced image are held.
     const int fd = openPictureFile(path);
     QFile file;
@@ -209,5 +235,5 @@ QImage previewPicture(const QString& path, const QSize& box)
         ::close(fd);
         return QImage();
     }
-    return readWithQt(file, format == PictureFormat::Bitmap ? "bmp" : "ico", box);
+    return readWithQt(file, "bmp", box);
 }

@@ -248,6 +248,28 @@ QByteArray rleBmpClaiming(int width, int height)
     return bytes;
 }
 
+QByteArray icoClaiming(int width, int height, bool png)
+{
+    QByteArray image;
+    if (png) {
+        image = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
+        const char size[8] = {char(width >> 24), char(width >> 16), char(width >> 8), char(width),
+                              char(height >> 24), char(height >> 16), char(height >> 8), char(height)};
+        image += QByteArray(size, 8) + QByteArray::fromHex("0806000000") + QByteArray(4, '\0');
+    } else {
+        // A 40-byte bitmap header; its height counts the image and the mask below it.
+        put32(image, 40), put32(image, std::uint32_t(width)), put32(image, std::uint32_t(2 * height));
+        put16(image, 1), put16(image, 32);
+        image += QByteArray(24, '\0');
+    }
+    image += QByteArray(64, '\0');
+    QByteArray bytes;
+    put16(bytes, 0), put16(bytes, 1), put16(bytes, 1);
+    bytes += QByteArray(4, '\0');  // width, height, colours, reserved: 0 stands for 256
+    put16(bytes, 1), put16(bytes, 32), put32(bytes, std::uint32_t(image.size())), put32(bytes, 22);
+    return bytes + image;
+}
+
 QByteArray icoFile()
 {
     QImage image(16, 16, QImage::Format_ARGB32);

@@ -26,6 +26,8 @@ QByteArray jpegFile(int width, int height, int components, int quality,
 // Small files whose header claims width x height: a JPEG (its frame header changed) and an RLE8 BMP.
 QByteArray jpegClaiming(int width, int height, int components = 3);
 QByteArray rleBmpClaiming(int width, int height);
+// An icon file whose one image, a PNG or a bitmap, claims width x height behind a 256 x 256 entry.
+QByteArray icoClaiming(int width, int height, bool png);
 
 // A tiny placeable Windows metafile and an enhanced metafile, each one filled rectangle. The
 // placeable header's bounds run from 0 to extent in both directions, at unitsPerInch.
