@@ -431,6 +431,44 @@ TEST(PicturePreview, FitsTheBoxOrShowsNothing)
     }
 }
 
+TEST(PicturePreview, SamplesABitmapRowByRowAtEveryDepth)
+{
+    const int w = 400, h = 201;
+    const auto index = [](int x, int y) { return std::uint32_t((x / 7 + y / 5) % 16); };
+    const auto colour = [](int x, int y) { return std::uint32_t(x * 0x010203 + y * 0x030201); };
+    const struct {
+        const char* name;
+        int bits;
+        BmpCompression compression;
+        QList<QRgb> palette;
+        std::function<std::uint32_t(int, int)> value;
+    } cases[] = {
+        {"1 bit", 1, BmpCompression::None, palette16.mid(0, 2), [](int x, int y) { return std::uint32_t((x + y) % 2); }},
+        {"4 bits", 4, BmpCompression::None, palette16, index},
+        {"8 bits", 8, BmpCompression::None, palette16, index},
+        {"16-bit fields", 16, BmpCompression::BitFields, {}, colour},
+        {"24 bits", 24, BmpCompression::None, {}, colour},
+        {"32 bits", 32, BmpCompression::None, {}, colour},
+        {"RLE8, read whole", 8, BmpCompression::Rle8, palette16, index},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = bmpFile(c.bits, c.compression, w, h, c.palette, c.value);
+        const QString path = dir.filePath("p.bmp");
+        writeFile(path, bytes);
+        const QImage preview = previewPicture(path, QSize(160, 160));
+        ASSERT_EQ(preview.size(), QSize(160, 80));
+        if (c.compression == BmpCompression::Rle8)
+            continue;
+        // Each preview pixel is the file's pixel nearest the centre of its cell.
+        const QImage full = decodeBmp(bytes);
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 160; ++x)
+                ASSERT_EQ(preview.pixel(x, y), full.pixel((2 * x + 1) * w / 320, (2 * y + 1) * h / 160)) << x << "," << y;
+    }
+}
+
 TEST(PictureLoader, ExtensionFollowsTheLastFolder)
 {
     EXPECT_EQ(pictureExtension("/a/b.c/photo"), QString());

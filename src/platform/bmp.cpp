@@ -16,6 +16,12 @@ std::uint32_t u16(const QByteArray& d, qsizetype at)
 
 std::uint32_t u32(const QByteArray& d, qsizetype at) { return u16(d, at) | u16(d, at + 2) << 16; }
 
+void put32(QByteArray& d, qsizetype at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        d[at + i] = char(v >> (8 * i));
+}
+
 [[noreturn]] void notBitmap() { throw EInvalidGraphic(QStringLiteral("Image bitmap incorrecte")); }
 [[noreturn]] void cutShort() { throw EReadError(QStringLiteral("Erreur de lecture du flux")); }
 
@@ -98,4 +104,56 @@ QImage decodeBmp(const QByteArray& data)
     if (image.isNull())
         notBitmap();
     return image;
+}
+
+namespace {
+
+// Headers and colour table of a preview's file; a file whose pixels start further on is read whole.
+constexpr qint64 maxPreviewHeader = 64 * 1024;
+
+// The source position nearest the centre of preview cell i of n over a line of length.
+qint64 sampled(qint64 i, qint64 n, qint64 length) { return (2 * i + 1) * length / (2 * n); }
+
+}  // namespace
+
+QImage bmpPreview(QIODevice& file, const QSize& box)
+{
+    const QByteArray start = file.read(maxPreviewHeader);
+    if (start.size() < 54 || start[0] != 'B' || start[1] != 'M')
+        return QImage();
+    const std::uint32_t offBits = u32(start, 10), infoSize = u32(start, 14);
+    const qint64 width = std::int32_t(u32(start, 18)), storedHeight = std::int32_t(u32(start, 22));
+    const qint64 height = storedHeight < 0 ? -storedHeight : storedHeight;
+    const std::uint32_t bits = u16(start, 28), compression = u32(start, 30);
+    if (infoSize < 40 || offBits < 14 + infoSize || width <= 0 || height <= 0)
+        return QImage();
+    refuseOversizedPicture(width, height);
+    const QSize target = QSize(int(width), int(height)).scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if ((compression != Rgb && compression != BitFields) || offBits > qint64(start.size())) {
+        file.seek(0);
+        return readWithQt(file, "bmp", box);
+    }
+    // The headers and colour table with one row after them: a bitmap of one row that Qt decodes.
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    QByteArray oneRow = start.left(offBits);
+    put32(oneRow, 2, std::uint32_t(offBits + stride));
+    put32(oneRow, 22, 1);
+    put32(oneRow, 34, std::uint32_t(stride));
+    QImage preview(target, QImage::Format_RGB32);
+    for (int y = 0; y < target.height(); ++y) {
+        const qint64 row = sampled(y, target.height(), height);
+        if (!file.seek(offBits + (storedHeight > 0 ? height - 1 - row : row) * stride))
+            return QImage();
+        const QByteArray pixels = file.read(stride);
+        if (pixels.size() != stride)
+            return QImage();
+        const QImage line = readWithQt(oneRow + pixels, "bmp").convertToFormat(QImage::Format_RGB32);
+        if (line.width() != width)
+            return QImage();
+        const auto* in = reinterpret_cast<const QRgb*>(line.constScanLine(0));
+        auto* out = reinterpret_cast<QRgb*>(preview.scanLine(y));
+        for (int x = 0; x < target.width(); ++x)
+            out[x] = in[sampled(x, target.width(), width)];
+    }
+    return preview;
 }

@@ -1,10 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QImage>
+#include <QSize>
 
 // Decodes the bytes of a BMP file. A file of 0 bytes gives an empty image. A file that is not a BMP
 // file raises EInvalidGraphic "Image bitmap incorrecte"; one that ends before its header or its pixels
 // are complete raises EReadError "Erreur de lecture du flux"; one whose header claims more pixels than
 // the cap is refused before decoding.
 QImage decodeBmp(const QByteArray& data);
+
+// The picture of a BMP file reduced to fit box, for a preview. An uncompressed file is sampled one
+// row at a time from the device, so only a row and the reduced image are held; a run-length file is
+// read whole by Qt's reader. Null when the file cannot be read; one over the pixel cap is refused.
+QImage bmpPreview(QIODevice& file, const QSize& box);

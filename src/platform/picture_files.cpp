@@ -14,6 +14,7 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include "platform/bmp.h"
 #include "platform/exceptions.h"
 #include "platform/jpeg.h"
 #include "platform/metafile.h"
@@ -35,8 +36,6 @@ void setUpPictureReaders()
     QImageReader::setAllocationLimit(int((maxPicturePixels * 4 + megabyte - 1) / megabyte));
 }
 
-namespace {
-
 QImage readWithQt(QIODevice& device, const char* format, const QSize& fitInto)
 {
     QImageReader reader(&device, format);
@@ -49,8 +48,6 @@ QImage readWithQt(QIODevice& device, const char* format, const QSize& fitInto)
     }
     return reader.read();
 }
-
-}  // namespace
 
 QImage readWithQt(const QByteArray& data, const char* format)
 {
@@ -235,5 +232,5 @@ QImage previewPicture(const QString& path, const QSize& box)
         ::close(fd);
         return QImage();
     }
-    return readWithQt(file, "bmp", box);
+    return bmpPreview(file, box);
 }
