@@ -351,12 +351,14 @@ TEST(OpenPictureDialog, PicksAFileThroughTheRealWidget)
     const QString path = dir.filePath("star.bmp");
     writeFile(path, bmpFile(24, BmpCompression::None, 4, 4, {}, [](int, int) { return 0x00FF00u; }));
     writeFile(dir.filePath("notes.txt"), QByteArray("x"));
+    const QString giant = dir.filePath("giant.jpg");
+    writeFile(giant, jpegClaiming(13000, 13000));
     RealDialogPrompter prompter;
     setPrompter(&prompter);
     auto form = std::make_unique<TForm1>();
 
     QStringList filters, visible;
-    bool previewShown = false;
+    bool previewShown = false, giantPreviewShown = true;
     QString proposed;
     int pass = 0;
     const auto drive = [&] {
@@ -374,17 +376,22 @@ TEST(OpenPictureDialog, PicksAFileThroughTheRealWidget)
                 filters << combo->itemText(i);
             dialog->setDirectory(dir.path());
             QTest::qWait(200);
-            dialog->selectFile(path);
             auto* model = dialog->findChild<QFileSystemModel*>();
-            // As a click on the file in the list would.
-            if (auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView")))
-                list->setCurrentIndex(
-                    qobject_cast<QAbstractProxyModel*>(list->model())
-                        ? qobject_cast<QAbstractProxyModel*>(list->model())->mapFromSource(model->index(path))
-                        : model->index(path));
-            QTest::qWait(100);
-            if (auto* preview = dialog->findChild<QLabel*>(QStringLiteral("preview")))
-                previewShown = !preview->pixmap().isNull();
+            auto* preview = dialog->findChild<QLabel*>(QStringLiteral("preview"));
+            // As a click on the file in the list would; true when the preview then shows a picture.
+            const auto pick = [&](const QString& file) {
+                dialog->selectFile(file);
+                if (auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView")))
+                    list->setCurrentIndex(
+                        qobject_cast<QAbstractProxyModel*>(list->model())
+                            ? qobject_cast<QAbstractProxyModel*>(list->model())->mapFromSource(model->index(file))
+                            : model->index(file));
+                QTest::qWait(100);
+                return preview && !preview->pixmap().isNull();
+            };
+            previewShown = pick(path);
+            giantPreviewShown = pick(giant);
+            pick(path);
             const QModelIndex root = model->index(dir.path());
             for (int i = 0; i < model->rowCount(root); ++i) {
                 const QModelIndex child = model->index(i, 0, root);
@@ -414,6 +421,7 @@ TEST(OpenPictureDialog, PicksAFileThroughTheRealWidget)
     EXPECT_EQ(filters, form->openpic.filters());
     EXPECT_EQ(filters.value(0), QStringLiteral("Tous (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)"));
     EXPECT_TRUE(previewShown) << "the preview pane shows the selected picture";
+    EXPECT_FALSE(giantPreviewShown) << "a picture over the cap shows no preview";
     EXPECT_TRUE(visible.contains("star.bmp"));
     EXPECT_FALSE(visible.contains("notes.txt")) << "entry 1's patterns decide what the list shows";
     EXPECT_EQ(proposed, QStringLiteral("star.bmp|Bitmaps (*.bmp)")) << "last file and entry proposed";

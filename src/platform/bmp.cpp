@@ -130,27 +130,33 @@ QImage bmpPreview(QIODevice& file, const QSize& box)
     refuseOversizedPicture(width, height);
     const QSize target = QSize(int(width), int(height)).scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     if ((compression != Rgb && compression != BitFields) || offBits > qint64(start.size())) {
+        // Qt's own scaled reading smooths the whole image; the nearest pixels are enough here.
         file.seek(0);
-        return readWithQt(file, "bmp", box);
+        return readWithQt(file, "bmp").scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation);
     }
-    // The headers and colour table with one row after them: a bitmap of one row that Qt decodes.
+    // The sampled rows, top first, after the file's own headers and colour table: a top-down bitmap
+    // of the preview's height that Qt decodes in one go.
     const qint64 stride = (width * bits + 31) / 32 * 4;
-    QByteArray oneRow = start.left(offBits);
-    put32(oneRow, 2, std::uint32_t(offBits + stride));
-    put32(oneRow, 22, 1);
-    put32(oneRow, 34, std::uint32_t(stride));
-    QImage preview(target, QImage::Format_RGB32);
-    for (int y = 0; y < target.height(); ++y) {
-        const qint64 row = sampled(y, target.height(), height);
+    const int rows = target.height();
+    QByteArray sample = start.left(offBits);
+    put32(sample, 2, std::uint32_t(offBits + rows * stride));
+    put32(sample, 22, std::uint32_t(-rows));
+    put32(sample, 34, std::uint32_t(rows * stride));
+    for (int y = 0; y < rows; ++y) {
+        const qint64 row = sampled(y, rows, height);
         if (!file.seek(offBits + (storedHeight > 0 ? height - 1 - row : row) * stride))
             return QImage();
         const QByteArray pixels = file.read(stride);
         if (pixels.size() != stride)
             return QImage();
-        const QImage line = readWithQt(oneRow + pixels, "bmp").convertToFormat(QImage::Format_RGB32);
-        if (line.width() != width)
-            return QImage();
-        const auto* in = reinterpret_cast<const QRgb*>(line.constScanLine(0));
+        sample += pixels;
+    }
+    const QImage decoded = readWithQt(sample, "bmp").convertToFormat(QImage::Format_RGB32);
+    if (decoded.size() != QSize(int(width), rows))
+        return QImage();
+    QImage preview(target, QImage::Format_RGB32);
+    for (int y = 0; y < rows; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(decoded.constScanLine(y));
         auto* out = reinterpret_cast<QRgb*>(preview.scanLine(y));
         for (int x = 0; x < target.width(); ++x)
             out[x] = in[sampled(x, target.width(), width)];

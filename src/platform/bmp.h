@@ -11,7 +11,7 @@
 // the cap is refused before decoding.
 QImage decodeBmp(const QByteArray& data);
 
-// The picture of a BMP file reduced to fit box, for a preview. An uncompressed file is sampled one
-// row at a time from the device, so only a row and the reduced image are held; a run-length file is
-// read whole by Qt's reader. Null when the file cannot be read; one over the pixel cap is refused.
+// The picture of a BMP file reduced to fit box, for a preview. An uncompressed file gives only the
+// rows the preview samples, read from the device, so only they and the reduced image are held; a
+// run-length file is read whole by Qt's reader. Null when the file cannot be read; one over the pixel cap is refused.
 QImage bmpPreview(QIODevice& file, const QSize& box);

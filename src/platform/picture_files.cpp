@@ -36,16 +36,12 @@ void setUpPictureReaders()
     QImageReader::setAllocationLimit(int((maxPicturePixels * 4 + megabyte - 1) / megabyte));
 }
 
-QImage readWithQt(QIODevice& device, const char* format, const QSize& fitInto)
+QImage readWithQt(QIODevice& device, const char* format)
 {
     QImageReader reader(&device, format);
     reader.setAutoTransform(false);
-    const QSize size = reader.size();
-    if (size.isValid()) {
+    if (const QSize size = reader.size(); size.isValid())
         refuseOversizedPicture(size.width(), size.height());
-        if (fitInto.isValid())
-            reader.setScaledSize(size.scaled(fitInto, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    }
     return reader.read();
 }
 
@@ -54,7 +50,7 @@ QImage readWithQt(const QByteArray& data, const char* format)
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    return readWithQt(buffer, format, QSize());
+    return readWithQt(buffer, format);
 }
 
 QString openFailureReason(int error, const QString& path)

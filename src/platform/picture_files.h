@@ -19,8 +19,8 @@ void setUpPictureReaders();
 // Qt's reader of the given format over the bytes, the size its header gives checked before it reads;
 // a null image when it cannot read them.
 QImage readWithQt(const QByteArray& data, const char* format);
-// The same over a device; given a valid fitInto, the image is read scaled to fit that box.
-QImage readWithQt(QIODevice& device, const char* format, const QSize& fitInto);
+// The same over a device.
+QImage readWithQt(QIODevice& device, const char* format);
 
 // The largest picture file the program reads.
 constexpr qint64 maxPictureFileBytes = qint64(512) << 20;
