@@ -7,7 +7,10 @@
 #include <string>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -95,6 +98,80 @@ void BM_OuvrirJpeg24Mpx(benchmark::State& state)
     setPrompter(nullptr);
 }
 BENCHMARK(BM_OuvrirJpeg24Mpx)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A left-button drag over the picture, as the mouse gives it: the release measures the box.
+void measureOneBox(TForm1& form, QPoint from, QPoint to)
+{
+    const auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at) {
+        QMouseEvent e(type, QPointF(at), form.pic->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(form.pic, &e);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
+    send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, to);
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
+}
+
+// Memory of one opening and one sky box on the 24-megapixel file: at most three decoded copies.
+void BM_MemoryOpenAndOneBox(benchmark::State& state)
+{
+    ScriptedPrompter prompter;
+    setPrompter(&prompter);
+    const QString path = starField();
+    long growth = 0;
+    double decoded = 0;
+    for (auto _ : state) {
+        TForm1 form;
+        const long before = residentKb();
+        prompter.files.push_back(path);
+        form.Ouvrir1->trigger();
+        measureOneBox(form, QPoint(100, 100), QPoint(140, 130));
+        growth = residentKb() - before;
+        decoded = double(form.imgbrute->image().sizeInBytes());
+    }
+    if (!prompter.boxes.empty())
+        state.SkipWithError(prompter.boxes.back().text.toUtf8().constData());
+    state.counters["resident_growth_MB"] = double(growth) / 1024;
+    state.counters["decoded_copies"] = decoded > 0 ? double(growth) * 1024 / decoded : 0;
+    setPrompter(nullptr);
+}
+BENCHMARK(BM_MemoryOpenAndOneBox)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A 13000 x 13000 JPEG of a few hundred bytes: refused from its header, quickly and without memory.
+void BM_MemoryRefuseClaimedGiant(benchmark::State& state)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath("giant.jpg");
+    {
+        // An 8 x 8 frame whose header is rewritten to claim 13000 x 13000.
+        QImage tiny(8, 8, QImage::Format_RGB888);
+        tiny.fill(Qt::gray);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        tiny.save(&buffer, "JPEG");
+        const qsizetype sof = bytes.indexOf(QByteArray::fromHex("ffc0"));
+        bytes.replace(sof + 5, 4, QByteArray::fromHex("32c832c8"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+    }
+    ScriptedPrompter prompter;
+    setPrompter(&prompter);
+    TForm1 form;
+    long growth = 0;
+    for (auto _ : state) {
+        const long before = residentKb();
+        prompter.files.push_back(path);
+        form.Ouvrir1->trigger();
+        growth = std::max(growth, residentKb() - before);
+    }
+    if (benchmark::IterationCount(prompter.boxes.size()) != state.iterations() ||
+        !prompter.boxes.back().text.startsWith(QStringLiteral("Image trop grande")))
+        state.SkipWithError("the claimed giant was not refused");
+    state.counters["resident_growth_MB"] = double(growth) / 1024;
+    setPrompter(nullptr);
+}
+BENCHMARK(BM_MemoryRefuseClaimedGiant)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_DjpegSameSettings(benchmark::State& state)
 {

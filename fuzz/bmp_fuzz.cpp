@@ -1,3 +1,5 @@
+#include <QBuffer>
+
 #include "fuzz_common.h"
 #include "platform/bmp.h"
 
@@ -9,6 +11,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    refusedOrDecoded([&] { decodeBmp(bytesOf(data, size)); });
+    QByteArray bytes = bytesOf(data, size);
+    refusedOrDecoded([&] { decodeBmp(bytes); });
+    // The preview reads the same headers on its own, row by row.
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    refusedOrDecoded([&] { bmpPreview(buffer, QSize(160, 160)); });
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 
 #include "platform/exceptions.h"
+#include "platform/picture_files.h"
 
 // Fonts and image plug-ins need an application object; the offscreen platform needs no display.
 inline void startApplication()
@@ -16,6 +17,7 @@ inline void startApplication()
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(argc, argv);
+    setUpPictureReaders();
 }
 
 // A refusal is the expected outcome for most inputs; only crashes, leaks and hangs are findings.

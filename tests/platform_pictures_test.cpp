@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include <sys/stat.h>
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -93,8 +95,6 @@ TEST(BmpReader, RefusesWhatIsNotACompleteBitmap)
     const QByteArray good = bmpFile(24, BmpCompression::None, 4, 4, {}, [](int, int) { return 0x808080u; });
     QByteArray giantUncompressed = good;
     giantUncompressed.replace(18, 8, QByteArray::fromHex("409c0000409c0000"));   // 40000 x 40000
-    QByteArray giantRle = bmpFile(8, BmpCompression::Rle8, 4, 4, palette16, [](int, int) { return 1u; });
-    giantRle.replace(18, 8, QByteArray::fromHex("60ea000060ea0000"));             // 60000 x 60000
     QByteArray badCompression = good;
     badCompression[30] = 4;                                                       // embedded JPEG
     const QString notBitmap = QStringLiteral("Image bitmap incorrecte");
@@ -110,7 +110,6 @@ TEST(BmpReader, RefusesWhatIsNotACompleteBitmap)
         {"ends inside the info header", good.left(30), cutShort},
         {"ends inside the pixels", good.left(good.size() - 5), cutShort},
         {"header claims 40000 x 40000", giantUncompressed, cutShort},
-        {"RLE claims 60000 x 60000", giantRle, QStringLiteral("Mémoire insuffisante")},
         {"unknown compression", badCompression, notBitmap},
         {"unknown header size", QByteArray(good).replace(14, 4, QByteArray::fromHex("21000000")), notBitmap},
         {"zero width", QByteArray(good).replace(18, 4, QByteArray(4, '\0')), notBitmap},
@@ -205,22 +204,20 @@ TEST(JpegDecoder, DecodesOnceAndReusesTheImage)
 TEST(JpegDecoder, ReportsLibjpegsMessageNumbers)
 {
     const QByteArray good = jpegFile(32, 32, 3, 90, gradient);
-    QByteArray absurd = good;
-    // The frame header's height and width (SOF0 at its usual place after the tables) become 65000.
-    const qsizetype sof = absurd.indexOf(QByteArray::fromHex("ffc0"));
-    ASSERT_GT(sof, 0);
-    absurd.replace(sof + 5, 4, QByteArray::fromHex("fde8fde8"));
+    const auto jpegError = [](int code) { return QStringLiteral("Erreur JPEG #%1").arg(code); };
     const struct {
         const char* name;
         QByteArray bytes;
-        int code;
+        QString message;
         const char* why;
     } cases[] = {
-        {"BMP bytes", bmpFile(24, BmpCompression::None, 2, 2, {}, [](int, int) { return 0u; }), 53, "no start-of-image marker"},
-        {"empty", QByteArray(), 42, "empty input, found when decoding"},
-        {"65000 x 65000", absurd, 41, "larger than a picture may be"},
-        {"CMYK", jpegFile(8, 8, 4, 90, [](int, int) { return 0x10203040u; }), 27, "four components are refused"},
-        {"header only", good.left(20), 0, "libjpeg's own code"},
+        {"BMP bytes", bmpFile(24, BmpCompression::None, 2, 2, {}, [](int, int) { return 0u; }), jpegError(53),
+         "no start-of-image marker"},
+        {"empty", QByteArray(), jpegError(42), "empty input, found when decoding"},
+        {"CMYK", jpegFile(8, 8, 4, 90, [](int, int) { return 0x10203040u; }),
+         QStringLiteral("Ce programme ne lit pas les images JPEG à quatre composantes (CMYK, YCCK)."),
+         "four components are named, not numbered"},
+        {"header only", good.left(20), jpegError(51), "the data ends before any frame: no image"},
     };
     for (const auto& c : cases) {
         const QString message = messageOf([&] {
@@ -228,11 +225,46 @@ TEST(JpegDecoder, ReportsLibjpegsMessageNumbers)
             jpeg.loadFromData(c.bytes);
             jpeg.bitmap();
         });
-        if (c.code)
-            EXPECT_EQ(message, QStringLiteral("Erreur JPEG #%1").arg(c.code)) << c.name << ": " << c.why;
-        else
-            EXPECT_TRUE(message.startsWith(QStringLiteral("Erreur JPEG #"))) << c.name << ": " << message.toStdString();
+        EXPECT_EQ(message.toStdString(), c.message.toStdString()) << c.name << ": " << c.why;
     }
+}
+
+QString tooLarge(int width, int height)
+{
+    return QStringLiteral("Image trop grande (%1 × %2 pixels) : ce programme ouvre des images de 120 mégapixels au plus.")
+        .arg(width)
+        .arg(height);
+}
+
+TEST(PixelCap, RefusesFromTheHeaderOnEveryRoad)
+{
+    const auto jpegHeader = [](const QByteArray& bytes) {
+        return [bytes] {
+            TJPEGImage jpeg;
+            jpeg.loadFromData(bytes);
+        };
+    };
+    // 10954 x 10954 is just under 120 megapixels, 10955 x 10955 just over.
+    const struct {
+        const char* name;
+        std::function<void()> load;
+        QString message;
+    } cases[] = {
+        {"colour JPEG of 691 bytes' kind", jpegHeader(jpegClaiming(13000, 13000)), tooLarge(13000, 13000)},
+        {"grey JPEG", jpegHeader(jpegClaiming(22000, 22000, 1)), tooLarge(22000, 22000)},
+        {"JPEG at libjpeg's own limit", jpegHeader(jpegClaiming(65000, 65000)), tooLarge(65000, 65000)},
+        {"JPEG just over", jpegHeader(jpegClaiming(10955, 10955)), tooLarge(10955, 10955)},
+        {"JPEG just under", jpegHeader(jpegClaiming(10954, 10954)), QStringLiteral("no exception")},
+        {"RLE BMP", [] { decodeBmp(rleBmpClaiming(16000, 16000)); }, tooLarge(16000, 16000)},
+        {"RLE BMP at 60000", [] { decodeBmp(rleBmpClaiming(60000, 60000)); }, tooLarge(60000, 60000)},
+        {"icon holding a PNG", [] { decodeIcon(icoClaiming(20000, 20000, true)); }, tooLarge(20000, 20000)},
+        {"icon holding a bitmap", [] { decodeIcon(icoClaiming(20000, 11000, false)); }, tooLarge(20000, 11000)},
+        {"icon just under", [] { decodeIcon(icoClaiming(10954, 10954, true)); }, QStringLiteral("Icône incorrecte")},
+        // 32000 inches at the 72 dots an inch the metafile is drawn at.
+        {"metafile", [] { renderMetafile(wmfBytes(32000, 1), false); }, tooLarge(2304000, 2304000)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(messageOf(c.load).toStdString(), c.message.toStdString()) << c.name;
 }
 
 TEST(JpegDecoder, CutShortFileOpensAsLibjpegCompletesIt)
@@ -309,6 +341,18 @@ TEST(PictureLoader, ReportsTheLoadersMessages)
     writeFile(dir.filePath("p.tif"), QByteArray("II*"));
     writeFile(dir.filePath("p.jpeg"), QByteArray("BMnotjpeg"));
     QDir(dir.path()).mkdir("folder.bmp");
+    // Files that never end or never open: a named pipe without a writer, the endless zero device.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.jpg")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.jpeg")));
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.bmp")));
+    // Sparse: a byte over the cap costs no disk.
+    QFile huge(dir.filePath("huge.bmp"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(maxPictureFileBytes + 1));
+    huge.close();
+    const auto cannotOpen = [&](const char* name, const QString& reason) {
+        return QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2").arg(dir.filePath(name), reason);
+    };
+    const QString notRegular = QStringLiteral("Ce n’est pas un fichier ordinaire.");
     const struct {
         QString path;
         QString message;
@@ -323,14 +367,105 @@ TEST(PictureLoader, ReportsTheLoadersMessages)
         {dir.filePath("huge.wmf"), QStringLiteral("Métafichier incorrect")},
         {dir.filePath("outside.emf"), QStringLiteral("Métafichier incorrect")},
         {dir.filePath("p.tif"), QStringLiteral("Extension de fichier image inconnue (.tif)")},
-        {dir.filePath("p.TIF"), QStringLiteral("Extension de fichier image inconnue (.tif)")},
+        {dir.filePath("p.TIF"), QStringLiteral("Extension de fichier image inconnue (.TIF)")},
         {dir.filePath("none"), QStringLiteral("Extension de fichier image inconnue (.)")},
         {dir.filePath("p.jpeg"), QStringLiteral("Erreur JPEG #53")},
+        {dir.filePath("fifo.jpg"), cannotOpen("fifo.jpg", notRegular)},
+        {dir.filePath("zero.jpeg"), cannotOpen("zero.jpeg", notRegular)},
+        {dir.filePath("zero.bmp"), cannotOpen("zero.bmp", notRegular)},
+        {dir.filePath("huge.bmp"),
+         cannotOpen("huge.bmp", QStringLiteral("Le fichier dépasse 512 Mo, la taille la plus grande qu’une image peut avoir."))},
     };
     for (const auto& c : cases) {
         TImage image;
-        EXPECT_EQ(messageOf([&] { image.loadFromFile(c.path); }), c.message);
+        EXPECT_EQ(messageOf([&] { image.loadFromFile(c.path); }).toStdString(), c.message.toStdString());
         EXPECT_EQ(image.kind(), TImage::Kind::None) << "the picture changes only on success";
+    }
+}
+
+TEST(PicturePreview, FitsTheBoxOrShowsNothing)
+{
+    QTemporaryDir dir;
+    const QSize box(160, 160);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QSize size;  // invalid: no preview
+    } cases[] = {
+        {"wide.jpg", jpegFile(1280, 640, 3, 80, gradient), {160, 80}},
+        {"grey.JPEG", jpegFile(300, 600, 1, 80, gradient), {80, 160}},
+        {"wide.bmp", bmpFile(24, BmpCompression::None, 400, 200, {}, gradient), {160, 80}},
+        {"small.ico", icoFile(), {160, 160}},
+        {"page.wmf", wmfBytes(), {160, 160}},
+        {"giant.jpg", jpegClaiming(13000, 13000), {}},
+        {"giant.bmp", rleBmpClaiming(16000, 16000), {}},
+        {"cmyk.jpg", jpegFile(8, 8, 4, 90, [](int, int) { return 0x10203040u; }), {}},
+        {"empty.jpg", QByteArray(""), {}},
+        {"junk.bmp", QByteArray("junk"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        writeFile(path, c.bytes);
+        QImage preview;
+        try {
+            preview = previewPicture(path, box);
+        } catch (const Exception&) {
+        }
+        if (c.size.isValid())
+            EXPECT_EQ(preview.size(), c.size);
+        else
+            EXPECT_TRUE(preview.isNull());
+    }
+    // The reduced decoding shows the picture's colours where they are: red on the left, blue on the right.
+    const QString halves = dir.filePath("halves.jpg");
+    writeFile(halves, jpegFile(1280, 640, 3, 90, [](int x, int) { return x < 640 ? 0xC02010u : 0x1030C0u; }));
+    const QImage reduced = previewPicture(halves, box);
+    ASSERT_EQ(reduced.size(), QSize(160, 80));
+    for (const auto& [x, colour] : {std::pair{40, qRgb(0xC0, 0x20, 0x10)}, std::pair{120, qRgb(0x10, 0x30, 0xC0)}}) {
+        const QRgb got = reduced.pixel(x, 40);
+        // JPEG rounding moves a flat colour by a few levels.
+        EXPECT_NEAR(qRed(got), qRed(colour), 6) << x;
+        EXPECT_NEAR(qGreen(got), qGreen(colour), 6) << x;
+        EXPECT_NEAR(qBlue(got), qBlue(colour), 6) << x;
+    }
+}
+
+TEST(PicturePreview, SamplesABitmapRowByRowAtEveryDepth)
+{
+    const int w = 400, h = 201;
+    const auto index = [](int x, int y) { return std::uint32_t((x / 7 + y / 5) % 16); };
+    const auto colour = [](int x, int y) { return std::uint32_t(x * 0x010203 + y * 0x030201); };
+    const struct {
+        const char* name;
+        int bits;
+        BmpCompression compression;
+        QList<QRgb> palette;
+        std::function<std::uint32_t(int, int)> value;
+    } cases[] = {
+        {"1 bit", 1, BmpCompression::None, palette16.mid(0, 2), [](int x, int y) { return std::uint32_t((x + y) % 2); }},
+        {"4 bits", 4, BmpCompression::None, palette16, index},
+        {"8 bits", 8, BmpCompression::None, palette16, index},
+        {"16-bit fields", 16, BmpCompression::BitFields, {}, colour},
+        {"24 bits", 24, BmpCompression::None, {}, colour},
+        {"32 bits", 32, BmpCompression::None, {}, colour},
+        {"RLE8, read whole", 8, BmpCompression::Rle8, palette16, index},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = bmpFile(c.bits, c.compression, w, h, c.palette, c.value);
+        const QString path = dir.filePath("p.bmp");
+        writeFile(path, bytes);
+        const QImage preview = previewPicture(path, QSize(160, 160));
+        ASSERT_EQ(preview.size(), QSize(160, 80));
+        if (c.compression == BmpCompression::Rle8)
+            continue;
+        // Each preview pixel is the file's pixel nearest the centre of its cell.
+        const QImage full = decodeBmp(bytes);
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 160; ++x)
+                ASSERT_EQ(preview.pixel(x, y), full.pixel((2 * x + 1) * w / 320, (2 * y + 1) * h / 160)) << x << "," << y;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -68,6 +70,16 @@ protected:
         EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
         EXPECT_EQ(form->bar->panelText(5), name);
     }
+    // A move without a button over the picture: the read-out's canvas request.
+    void expectPixelReadsFail()
+    {
+        prompter.boxes.clear();
+        QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), form->pic->mapToGlobal(QPointF(1, 1)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(form->pic, &move);
+        ASSERT_EQ(prompter.boxes.size(), 1u);
+        EXPECT_EQ(lastBox(), QString::fromUtf8(nonBitmap));
+    }
     QString lastBox() const { return prompter.boxes.empty() ? QString() : prompter.boxes.back().text; }
 
     QTemporaryDir dir;
@@ -78,6 +90,12 @@ TEST_F(Opening, FailuresLeaveTheStateTheirRowSays)
     enum class After { Unchanged, ShowsNonBitmap };
     const QByteArray jpeg = jpegFile(8, 8, 3, 90, rampPixel);
     const QByteArray bmp = bmpFile(24, BmpCompression::None, 6, 4, {}, [](int, int) { return 0xFFu; });
+    const QByteArray cmyk = jpegFile(8, 8, 4, 90, [](int, int) { return 0x10203040u; });
+    const QString fourComponents = QStringLiteral("Ce programme ne lit pas les images JPEG à quatre composantes (CMYK, YCCK).");
+    const auto tooLarge = [](int side) {
+        return QStringLiteral("Image trop grande (%1 × %1 pixels) : ce programme ouvre des images de 120 mégapixels au plus.")
+            .arg(side);
+    };
     const struct {
         const char* name;
         QByteArray bytes;  // null: no file is written
@@ -85,16 +103,22 @@ TEST_F(Opening, FailuresLeaveTheStateTheirRowSays)
         After after;
     } cases[] = {
         {"missing.jpg", QByteArray(), "Impossible d'ouvrir le fichier \"%1\". Le fichier spécifié est introuvable.", After::Unchanged},
-        {"bmp.jpg", bmp, "Erreur JPEG #53", After::Unchanged},
-        {"empty.jpg", QByteArray(""), "Erreur JPEG #42", After::Unchanged},
-        {"tables.jpg", jpeg.left(30), "Erreur JPEG #", After::Unchanged},
+        {"bmp.jpg", bmp, "Erreur JPEG #53.", After::Unchanged},
+        {"empty.jpg", QByteArray(""), "Erreur JPEG #42.", After::Unchanged},
+        {"tables.jpg", jpeg.left(30), "Erreur JPEG #51.", After::Unchanged},  // no frame before the data ends
+        {"cmyk.jpg", cmyk, fourComponents, After::Unchanged},
+        {"cmyk.jpeg", cmyk, fourComponents, After::Unchanged},
+        {"giant.jpg", jpegClaiming(13000, 13000), tooLarge(13000), After::Unchanged},
+        {"giant.JPG", jpegClaiming(13000, 13000), tooLarge(13000), After::Unchanged},
+        {"giant.bmp", rleBmpClaiming(16000, 16000), tooLarge(16000), After::Unchanged},
         {"noext", QByteArray("x"), "Extension de fichier image inconnue (.)", After::Unchanged},
         {"pic.png", QByteArray("x"), "Extension de fichier image inconnue (.png)", After::Unchanged},
+        {"STARS.PNG", QByteArray("x"), "Extension de fichier image inconnue (.PNG)", After::Unchanged},
         {"missing.bmp", QByteArray(), "Impossible d'ouvrir le fichier \"%1\". Le fichier spécifié est introuvable.", After::Unchanged},
         {"jpeg.bmp", jpeg, "Image bitmap incorrecte.", After::Unchanged},
         {"short.bmp", bmp.left(bmp.size() - 3), "Erreur de lecture du flux.", After::Unchanged},
-        {"bmp.jpeg", bmp, "Erreur JPEG #53", After::Unchanged},
-        {"bmp.JPG", bmp, "Erreur JPEG #53", After::Unchanged},
+        {"bmp.jpeg", bmp, "Erreur JPEG #53.", After::Unchanged},
+        {"bmp.JPG", bmp, "Erreur JPEG #53.", After::Unchanged},
         {"junk.ico", QByteArray("junk"), "Icône incorrecte.", After::Unchanged},
         {"junk.wmf", QByteArray("junk"), "Métafichier incorrect.", After::Unchanged},
         {"good.JPG", jpeg, "Image bitmap incorrecte.", After::ShowsNonBitmap},
@@ -117,7 +141,7 @@ TEST_F(Opening, FailuresLeaveTheStateTheirRowSays)
 
         ASSERT_EQ(prompter.boxes.size(), 1u);
         const QString expected = c.message.contains("%1") ? c.message.arg(path) : c.message;
-        EXPECT_TRUE(lastBox().startsWith(expected)) << lastBox().toStdString();
+        EXPECT_EQ(lastBox().toStdString(), expected.toStdString());
         EXPECT_EQ(prompter.boxes.back().caption, QStringLiteral("Orvaline B-V"));
         expectResetBeforeReading(QString::fromUtf8(c.name));
         ASSERT_NE(form->imgbrute, nullptr);
@@ -130,15 +154,46 @@ TEST_F(Opening, FailuresLeaveTheStateTheirRowSays)
             EXPECT_EQ(form->pic->kind(), TImage::Kind::Other);
             EXPECT_FALSE(form->pic->shownImage().isNull()) << "the new image is shown";
             // Every pixel read fails until the picture is replaced.
-            prompter.boxes.clear();
-            QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), form->pic->mapToGlobal(QPointF(1, 1)), Qt::NoButton,
-                             Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(form->pic, &move);
-            ASSERT_FALSE(prompter.boxes.empty());
-            EXPECT_EQ(lastBox(), QString::fromUtf8(nonBitmap));
+            expectPixelReadsFail();
             form->comlegende->click();  // down: the previous annotated image
             EXPECT_EQ(form->pic->bitmap()->image(), annotated);
         }
+    }
+}
+
+TEST_F(Opening, EmptyFileNamedJpegOpensAsAGraphicThatIsNotABitmap)
+{
+    openAnnotatedPrevious();
+    open(write("empty.jpeg", QByteArray("")));
+    EXPECT_TRUE(prompter.boxes.empty()) << lastBox().toStdString();
+    expectResetBeforeReading("empty.jpeg");
+    EXPECT_EQ(form->pic->kind(), TImage::Kind::Other) << "the header waits for the decoding, which waits for a drawing";
+    EXPECT_TRUE(form->imglegende->empty()) << "the 0-byte file loads as an empty BMP";
+    EXPECT_TRUE(form->imgbrute->empty());
+    // Drawing it decodes it, which fails: the picture shows nothing and the paint raises nothing.
+    ASSERT_NO_THROW(form->pic->grab());
+    EXPECT_TRUE(form->pic->shownImage().isNull());
+    EXPECT_TRUE(prompter.boxes.empty());
+    expectPixelReadsFail();
+}
+
+TEST_F(Opening, FilesThatNeverEndAreRefusedOnBothRoads)
+{
+    const QString fifo = dir.filePath("fifo.jpg"), zero = dir.filePath("z.bmp");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    for (const QString& path : {fifo, zero}) {
+        SCOPED_TRACE(path.toStdString());
+        prompter.boxes.clear();
+        openAnnotatedPrevious();
+        const QImage annotated = form->imglegende->image();
+        open(path);
+        ASSERT_EQ(prompter.boxes.size(), 1u);
+        EXPECT_EQ(lastBox(), QStringLiteral("Impossible d'ouvrir le fichier \"%1\". Ce n’est pas un fichier ordinaire.").arg(path));
+        expectResetBeforeReading(QFileInfo(path).fileName());
+        EXPECT_EQ(form->imglegende->image(), annotated);
+        ASSERT_EQ(form->pic->kind(), TImage::Kind::Bitmap);
+        EXPECT_EQ(form->pic->bitmap()->pixel(5, 3), 255) << "still the previous red image";
     }
 }
 
@@ -296,12 +351,14 @@ TEST(OpenPictureDialog, PicksAFileThroughTheRealWidget)
     const QString path = dir.filePath("star.bmp");
     writeFile(path, bmpFile(24, BmpCompression::None, 4, 4, {}, [](int, int) { return 0x00FF00u; }));
     writeFile(dir.filePath("notes.txt"), QByteArray("x"));
+    const QString giant = dir.filePath("giant.jpg");
+    writeFile(giant, jpegClaiming(13000, 13000));
     RealDialogPrompter prompter;
     setPrompter(&prompter);
     auto form = std::make_unique<TForm1>();
 
     QStringList filters, visible;
-    bool previewShown = false;
+    bool previewShown = false, giantPreviewShown = true;
     QString proposed;
     int pass = 0;
     const auto drive = [&] {
@@ -319,17 +376,22 @@ TEST(OpenPictureDialog, PicksAFileThroughTheRealWidget)
                 filters << combo->itemText(i);
             dialog->setDirectory(dir.path());
             QTest::qWait(200);
-            dialog->selectFile(path);
             auto* model = dialog->findChild<QFileSystemModel*>();
-            // As a click on the file in the list would.
-            if (auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView")))
-                list->setCurrentIndex(
-                    qobject_cast<QAbstractProxyModel*>(list->model())
-                        ? qobject_cast<QAbstractProxyModel*>(list->model())->mapFromSource(model->index(path))
-                        : model->index(path));
-            QTest::qWait(100);
-            if (auto* preview = dialog->findChild<QLabel*>(QStringLiteral("preview")))
-                previewShown = !preview->pixmap().isNull();
+            auto* preview = dialog->findChild<QLabel*>(QStringLiteral("preview"));
+            // As a click on the file in the list would; true when the preview then shows a picture.
+            const auto pick = [&](const QString& file) {
+                dialog->selectFile(file);
+                if (auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView")))
+                    list->setCurrentIndex(
+                        qobject_cast<QAbstractProxyModel*>(list->model())
+                            ? qobject_cast<QAbstractProxyModel*>(list->model())->mapFromSource(model->index(file))
+                            : model->index(file));
+                QTest::qWait(100);
+                return preview && !preview->pixmap().isNull();
+            };
+            previewShown = pick(path);
+            giantPreviewShown = pick(giant);
+            pick(path);
             const QModelIndex root = model->index(dir.path());
             for (int i = 0; i < model->rowCount(root); ++i) {
                 const QModelIndex child = model->index(i, 0, root);
@@ -359,6 +421,7 @@ TEST(OpenPictureDialog, PicksAFileThroughTheRealWidget)
     EXPECT_EQ(filters, form->openpic.filters());
     EXPECT_EQ(filters.value(0), QStringLiteral("Tous (*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)"));
     EXPECT_TRUE(previewShown) << "the preview pane shows the selected picture";
+    EXPECT_FALSE(giantPreviewShown) << "a picture over the cap shows no preview";
     EXPECT_TRUE(visible.contains("star.bmp"));
     EXPECT_FALSE(visible.contains("notes.txt")) << "entry 1's patterns decide what the list shows";
     EXPECT_EQ(proposed, QStringLiteral("star.bmp|Bitmaps (*.bmp)")) << "last file and entry proposed";

@@ -5,6 +5,7 @@
 #include <QIcon>
 
 #include "platform/handler.h"
+#include "platform/picture_files.h"
 
 static void initResources() { Q_INIT_RESOURCE(resources); }
 
@@ -17,6 +18,7 @@ void initApplication()
     done = true;
     initResources();
     setApplicationTitle(QStringLiteral("Orvaline B-V"));
+    setUpPictureReaders();
     // The layouts are drawn for a small sans-serif window font; the nearest here is Liberation Sans.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});

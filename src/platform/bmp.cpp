@@ -2,10 +2,8 @@
 
 #include <cstdint>
 
-#include <QBuffer>
-#include <QImageReader>
-
 #include "platform/exceptions.h"
+#include "platform/picture_files.h"
 
 namespace {
 
@@ -17,6 +15,12 @@ std::uint32_t u16(const QByteArray& d, qsizetype at)
 }
 
 std::uint32_t u32(const QByteArray& d, qsizetype at) { return u16(d, at) | u16(d, at + 2) << 16; }
+
+void put32(QByteArray& d, qsizetype at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        d[at + i] = char(v >> (8 * i));
+}
 
 [[noreturn]] void notBitmap() { throw EInvalidGraphic(QStringLiteral("Image bitmap incorrecte")); }
 [[noreturn]] void cutShort() { throw EReadError(QStringLiteral("Erreur de lecture du flux")); }
@@ -86,8 +90,7 @@ void checkHeaders(const QByteArray& d)
             cutShort();
     }
     // Run-length data may claim any size in a few bytes.
-    if (qint64(width) * height * 4 > qint64(maxPictureBytes))
-        throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));
+    refuseOversizedPicture(width, height);
 }
 
 }  // namespace
@@ -97,14 +100,66 @@ QImage decodeBmp(const QByteArray& data)
     if (data.isEmpty())
         return QImage();
     checkHeaders(data);
-    QImageReader::setAllocationLimit(int(maxPictureBytes >> 20));
-    QByteArray bytes = data;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "bmp");
-    reader.setAutoTransform(false);
-    QImage image = reader.read();
+    const QImage image = readWithQt(data, "bmp");
     if (image.isNull())
         notBitmap();
     return image;
+}
+
+namespace {
+
+// Headers and colour table of a preview's file; a file whose pixels start further on is read whole.
+constexpr qint64 maxPreviewHeader = 64 * 1024;
+
+// The source position nearest the centre of preview cell i of n over a line of length.
+qint64 sampled(qint64 i, qint64 n, qint64 length) { return (2 * i + 1) * length / (2 * n); }
+
+}  // namespace
+
+QImage bmpPreview(QIODevice& file, const QSize& box)
+{
+    const QByteArray start = file.read(maxPreviewHeader);
+    if (start.size() < 54 || start[0] != 'B' || start[1] != 'M')
+        return QImage();
+    const std::uint32_t offBits = u32(start, 10), infoSize = u32(start, 14);
+    const qint64 width = std::int32_t(u32(start, 18)), storedHeight = std::int32_t(u32(start, 22));
+    const qint64 height = storedHeight < 0 ? -storedHeight : storedHeight;
+    const std::uint32_t bits = u16(start, 28), compression = u32(start, 30);
+    if (infoSize < 40 || offBits < 14 + infoSize || width <= 0 || height <= 0)
+        return QImage();
+    refuseOversizedPicture(width, height);
+    const QSize target = QSize(int(width), int(height)).scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if ((compression != Rgb && compression != BitFields) || offBits > qint64(start.size())) {
+        // Qt's own scaled reading smooths the whole image; the nearest pixels are enough here.
+        file.seek(0);
+        return readWithQt(file, "bmp").scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation);
+    }
+    // The sampled rows, top first, after the file's own headers and colour table: a top-down bitmap
+    // of the preview's height that Qt decodes in one go.
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    const int rows = target.height();
+    QByteArray sample = start.left(offBits);
+    put32(sample, 2, std::uint32_t(offBits + rows * stride));
+    put32(sample, 22, std::uint32_t(-rows));
+    put32(sample, 34, std::uint32_t(rows * stride));
+    for (int y = 0; y < rows; ++y) {
+        const qint64 row = sampled(y, rows, height);
+        if (!file.seek(offBits + (storedHeight > 0 ? height - 1 - row : row) * stride))
+            return QImage();
+        const QByteArray pixels = file.read(stride);
+        if (pixels.size() != stride)
+            return QImage();
+        sample += pixels;
+    }
+    const QImage decoded = readWithQt(sample, "bmp").convertToFormat(QImage::Format_RGB32);
+    if (decoded.size() != QSize(int(width), rows))
+        return QImage();
+    QImage preview(target, QImage::Format_RGB32);
+    for (int y = 0; y < rows; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(decoded.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(preview.scanLine(y));
+        for (int x = 0; x < target.width(); ++x)
+            out[x] = in[sampled(x, target.width(), width)];
+    }
+    return preview;
 }

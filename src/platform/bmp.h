@@ -1,14 +1,17 @@
 #pragma once
 
-#include <cstddef>
-
 #include <QByteArray>
+#include <QIODevice>
 #include <QImage>
+#include <QSize>
 
 // Decodes the bytes of a BMP file. A file of 0 bytes gives an empty image. A file that is not a BMP
 // file raises EInvalidGraphic "Image bitmap incorrecte"; one that ends before its header or its pixels
-// are complete raises EReadError "Erreur de lecture du flux".
+// are complete raises EReadError "Erreur de lecture du flux"; one whose header claims more pixels than
+// the cap is refused before decoding.
 QImage decodeBmp(const QByteArray& data);
 
-// The largest decoded picture a file may ask for (bytes of 32-bit pixels).
-constexpr std::size_t maxPictureBytes = std::size_t(1) << 30;
+// The picture of a BMP file reduced to fit box, for a preview. An uncompressed file gives only the
+// rows the preview samples, read from the device, so only they and the reduced image are held; a
+// run-length file is read whole by Qt's reader. Null when the file cannot be read; one over the pixel cap is refused.
+QImage bmpPreview(QIODevice& file, const QSize& box);

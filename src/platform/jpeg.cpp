@@ -2,6 +2,9 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <memory>
+
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -37,18 +40,22 @@ void limitScans(j_common_ptr common)
         ERREXIT(cinfo, JERR_BAD_PROGRESSION);
 }
 
-enum class Pass { Header, Decode };
+// A preview decodes at a reduced size with libjpeg's default settings.
+enum class Pass { Header, Decode, Preview };
 
 struct Job {
-    const QByteArray* data;
+    const QByteArray* data;  // or, when null, the open file
     Pass pass;
     bool paletted;
     QImage* out;
+    std::FILE* file = nullptr;
+    int scaleEighths = 8;  // of the full size, for a preview
     int width = 0;
     int height = 0;
+    int components = 0;
 };
 
-// Runs libjpeg over the bytes. Returns 0, or libjpeg's message code when it gave up. Only plain
+// Runs libjpeg over the bytes or the file. Returns 0, or libjpeg's message code when it gave up. Only plain
 // C data lives between setjmp and the jump, so nothing is skipped when libjpeg jumps back.
 int runDecoder(Job& job)
 {
@@ -68,29 +75,35 @@ int runDecoder(Job& job)
     cinfo.mem->max_memory_to_use = TJPEGImage::maxWorkingMemory;
     progress.progress_monitor = limitScans;
     cinfo.progress = &progress;
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(job.data->constData()),
-                 static_cast<unsigned long>(job.data->size()));
+    if (job.data)
+        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(job.data->constData()),
+                     static_cast<unsigned long>(job.data->size()));
+    else
+        jpeg_stdio_src(&cinfo, job.file);
     jpeg_read_header(&cinfo, TRUE);
     job.width = static_cast<int>(cinfo.image_width);
     job.height = static_cast<int>(cinfo.image_height);
+    job.components = cinfo.num_components;
     if (job.pass == Pass::Header) {
         jpeg_destroy_decompress(&cinfo);
         return 0;
     }
 
-    // One component is grey, three are colour; four (CMYK, YCCK) or any other count is refused.
+    // The header was read at load, which refuses every component count but one and three.
     const bool grey = cinfo.num_components == 1;
-    if (!grey && cinfo.num_components != 3)
-        ERREXIT(&cinfo, JERR_CONVERSION_NOTIMPL);
-    if (std::size_t(cinfo.image_width) * cinfo.image_height * (grey ? 1 : 3) > TJPEGImage::maxImageBytes)
-        ERREXIT1(&cinfo, JERR_IMAGE_TOO_BIG, JPEG_MAX_DIMENSION);
 
-    cinfo.dct_method = JDCT_FLOAT;
-    cinfo.do_fancy_upsampling = TRUE;
-    cinfo.do_block_smoothing = TRUE;
-    cinfo.scale_num = 1;
-    cinfo.scale_denom = 1;
-    const bool quantise = grey || job.paletted;
+    const bool preview = job.pass == Pass::Preview;
+    if (preview) {
+        cinfo.scale_num = static_cast<unsigned int>(job.scaleEighths);
+        cinfo.scale_denom = 8;
+    } else {
+        cinfo.dct_method = JDCT_FLOAT;
+        cinfo.do_fancy_upsampling = TRUE;
+        cinfo.do_block_smoothing = TRUE;
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = 1;
+    }
+    const bool quantise = !preview && (grey || job.paletted);
     if (grey)
         cinfo.out_color_space = JCS_GRAYSCALE;
     else
@@ -103,7 +116,9 @@ int runDecoder(Job& job)
     }
     jpeg_start_decompress(&cinfo);
 
-    const QImage::Format format = quantise ? QImage::Format_Indexed8 : QImage::Format_RGB888;
+    const QImage::Format format = quantise ? QImage::Format_Indexed8
+                                  : grey   ? QImage::Format_Grayscale8
+                                           : QImage::Format_RGB888;
     *job.out = QImage(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), format);
     if (job.out->isNull())
         ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 4);
@@ -138,6 +153,32 @@ int runDecoder(Job& job)
     throw EJPEG(QStringLiteral("Erreur JPEG #%1").arg(code));
 }
 
+// One component is grey, three are colour; four (CMYK, YCCK) are named, any other count is libjpeg's
+// unsupported conversion.
+void refuseComponents(int components)
+{
+    if (components == 4)
+        throw EJPEG(QString::fromUtf8(TJPEGImage::fourComponentsRefused));
+    if (components != 1 && components != 3)
+        raiseJpeg(JERR_CONVERSION_NOTIMPL);
+}
+
+void refuseReadHeader(const Job& job)
+{
+    refuseComponents(job.components);
+    refuseOversizedPicture(job.width, job.height);
+}
+
+// The fewest eighths of the full size that still cover the box, so the last scaling only shrinks.
+int coveringEighths(const Job& header, const QSize& box)
+{
+    for (int eighths = 1; eighths < 8; ++eighths)
+        if (qint64(header.width) * eighths >= qint64(box.width()) * 8 &&
+            qint64(header.height) * eighths >= qint64(box.height()) * 8)
+            return eighths;
+    return 8;
+}
+
 int screenSetting = -1;
 
 }  // namespace
@@ -156,6 +197,7 @@ void TJPEGImage::loadFromData(const QByteArray& data)
     Job job{&data_, Pass::Header, false, nullptr};
     if (const int code = runDecoder(job))
         raiseJpeg(code);
+    refuseReadHeader(job);
     width_ = job.width;
     height_ = job.height;
 }
@@ -171,6 +213,26 @@ const QImage& TJPEGImage::bitmap()
     decoded_ = image;
     haveImage_ = true;
     return decoded_;
+}
+
+QImage jpegPreview(const QString& path, const QSize& box)
+{
+    const int fd = openPictureFile(path);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(fd, "rb"), &std::fclose);
+    if (!file) {
+        ::close(fd);
+        return QImage();
+    }
+    Job header{nullptr, Pass::Header, false, nullptr, file.get()};
+    if (const int code = runDecoder(header))
+        raiseJpeg(code);
+    refuseReadHeader(header);
+    std::rewind(file.get());
+    QImage image;
+    Job job{nullptr, Pass::Preview, false, &image, file.get(), coveringEighths(header, box)};
+    if (const int code = runDecoder(job))
+        raiseJpeg(code);
+    return image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 void TJPEGImage::setPalettedScreen(bool paletted) { screenSetting = paletted ? 1 : 0; }

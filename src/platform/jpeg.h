@@ -1,14 +1,15 @@
 #pragma once
 
-#include <cstddef>
-
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 // A JPEG picture: the file's bytes, decoded by libjpeg at the first request for the image.
 // Colour files give 24-bit pixels as decoded; grey files 8-bit pixels over a palette of 236 grey
-// levels (one-pass quantiser, Floyd-Steinberg). Failures raise EJPEG "Erreur JPEG #<libjpeg code>".
+// levels (one-pass quantiser, Floyd-Steinberg). Failures raise EJPEG "Erreur JPEG #<libjpeg code>",
+// four-component files EJPEG fourComponentsRefused and pictures over the pixel cap EInvalidGraphic,
+// both at load.
 class TJPEGImage {
 public:
     TJPEGImage() = default;
@@ -30,11 +31,13 @@ public:
     static void setPalettedScreen(bool paletted);
     static bool palettedScreen();
 
-    // Limits against hostile headers: the decoded image, libjpeg's own working memory, and the
-    // number of scans a progressive file may hold.
-    static constexpr std::size_t maxImageBytes = std::size_t(512) << 20;
+    // Limits against hostile files, beside the pixel cap checked at load: libjpeg's own working
+    // memory and the number of scans a progressive file may hold.
     static constexpr long maxWorkingMemory = 512L << 20;
     static constexpr int maxScans = 1000;
+
+    static constexpr const char* fourComponentsRefused =
+        "Ce programme ne lit pas les images JPEG à quatre composantes (CMYK, YCCK).";
 
 private:
     QByteArray data_;
@@ -43,3 +46,7 @@ private:
     int width_ = 0;
     int height_ = 0;
 };
+
+// The picture of a JPEG file reduced to fit box, for a preview: the header first, then a decoding
+// at a reduced size (libjpeg's DCT scaling) read from the file. Raises as TJPEGImage does.
+QImage jpegPreview(const QString& path, const QSize& box);

@@ -1,6 +1,6 @@
 #include "platform/metafile.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +12,7 @@
 #include <libwmf/svg.h>
 
 #include "platform/exceptions.h"
+#include "platform/picture_files.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ QByteArray wmfToSvg(const QByteArray& data)
 
 }  // namespace
 
-QImage renderMetafile(const QByteArray& data, bool enhanced)
+QImage renderMetafile(const QByteArray& data, bool enhanced, const QSize& fitInto)
 {
     const QByteArray svg = enhanced ? emfToSvg(data) : wmfToSvg(data);
     if (svg.isEmpty())
@@ -132,11 +133,11 @@ QImage renderMetafile(const QByteArray& data, bool enhanced)
         size = renderer.defaultSize();
     if (!(size.width() >= 1 && size.height() >= 1))
         notMetafile();
-    // A header may claim any extent; a drawing larger than 4096 x 4096 pixels is scaled down to that area.
-    constexpr double maxArea = 4096.0 * 4096.0;
-    const double area = size.width() * size.height();
-    if (area > maxArea)
-        size *= std::sqrt(maxArea / area);
+    // A header may claim any extent; beyond the cap every extent is refused alike.
+    const auto whole = [](double extent) { return qint64(std::min(extent, 1e9)); };
+    refuseOversizedPicture(whole(size.width()), whole(size.height()));
+    if (fitInto.isValid())
+        size.scale(QSizeF(fitInto), Qt::KeepAspectRatio);
     QImage image(QSize(std::max(1, int(size.width())), std::max(1, int(size.height()))), QImage::Format_RGB32);
     if (image.isNull())
         throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));

@@ -86,7 +86,7 @@ std::optional<QString> TOpenPictureDialog::runRealDialog()
         QImage image;
         try {
             if (QFileInfo(path).isFile())
-                image = decodePicture(path);
+                image = previewPicture(path, preview->size());
         } catch (const Exception&) {
         } catch (const std::bad_alloc&) {
         }
@@ -94,8 +94,7 @@ std::optional<QString> TOpenPictureDialog::runRealDialog()
             preview->clear();
             return;
         }
-        preview->setPixmap(QPixmap::fromImage(
-            image.scaled(preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        preview->setPixmap(QPixmap::fromImage(image));
     });
 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -1,6 +1,7 @@
 #include "platform/picture_files.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -11,13 +12,46 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QtEndian>
 
 #include "platform/bmp.h"
 #include "platform/exceptions.h"
 #include "platform/jpeg.h"
 #include "platform/metafile.h"
-#include "platform/tbitmap.h"
-#include "platform/timage.h"
+
+void refuseOversizedPicture(qint64 width, qint64 height)
+{
+    if (width * height > maxPicturePixels)
+        throw EInvalidGraphic(
+            QStringLiteral("Image trop grande (%1 × %2 pixels) : ce programme ouvre des images de %3 mégapixels au plus.")
+                .arg(width)
+                .arg(height)
+                .arg(maxPicturePixels / 1'000'000));
+}
+
+void setUpPictureReaders()
+{
+    // Qt's own default would refuse pictures the program opens: a 32-bit image of the largest one.
+    constexpr qint64 megabyte = qint64(1) << 20;
+    QImageReader::setAllocationLimit(int((maxPicturePixels * 4 + megabyte - 1) / megabyte));
+}
+
+QImage readWithQt(QIODevice& device, const char* format)
+{
+    QImageReader reader(&device, format);
+    reader.setAutoTransform(false);
+    if (const QSize size = reader.size(); size.isValid())
+        refuseOversizedPicture(size.width(), size.height());
+    return reader.read();
+}
+
+QImage readWithQt(const QByteArray& data, const char* format)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    return readWithQt(buffer, format);
+}
 
 QString openFailureReason(int error, const QString& path)
 {
@@ -49,24 +83,51 @@ QString openFailureReason(int error, const QString& path)
     }
 }
 
+namespace {
+
+[[noreturn]] void cannotOpen(const QString& path, const QString& reason)
+{
+    throw EFOpenError(QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2").arg(path, reason));
+}
+
+QString tooLargeReason()
+{
+    return QStringLiteral("Le fichier dépasse %1 Mo, la taille la plus grande qu’une image peut avoir.")
+        .arg(maxPictureFileBytes >> 20);
+}
+
+}  // namespace
+
+int openPictureFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // Without blocking: a named pipe would otherwise hold the open until a writer comes.
+    const int fd = name.isEmpty() ? -1 : ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        cannotOpen(path, openFailureReason(name.isEmpty() ? ENOENT : errno, path));
+    struct stat info;
+    QString refusal;
+    if (::fstat(fd, &info) != 0)
+        refusal = openFailureReason(errno, path);
+    else if (S_ISDIR(info.st_mode))
+        refusal = openFailureReason(EISDIR, path);
+    else if (!S_ISREG(info.st_mode))
+        refusal = QStringLiteral("Ce n’est pas un fichier ordinaire.");
+    else if (info.st_size > maxPictureFileBytes)
+        refusal = tooLargeReason();
+    if (!refusal.isEmpty()) {
+        ::close(fd);
+        cannotOpen(path, refusal);
+    }
+    return fd;
+}
+
 QByteArray readPictureFile(const QString& path)
 {
-    const auto fail = [&](int error) {
-        throw EFOpenError(QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2")
-                              .arg(path, openFailureReason(error, path)));
-    };
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = name.isEmpty() ? -1 : ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        fail(name.isEmpty() ? ENOENT : errno);
+    const int fd = openPictureFile(path);
     struct stat info;
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        fail(error);
-    }
     QByteArray data;
-    if (S_ISREG(info.st_mode))
+    if (::fstat(fd, &info) == 0)
         data.reserve(qsizetype(info.st_size));
     char chunk[1 << 16];
     for (;;) {
@@ -79,6 +140,11 @@ QByteArray readPictureFile(const QString& path)
         }
         if (n == 0)
             break;
+        // A file that grows while it is read is held to the same cap.
+        if (data.size() + n > maxPictureFileBytes) {
+            ::close(fd);
+            cannotOpen(path, tooLargeReason());
+        }
         data.append(chunk, qsizetype(n));
     }
     ::close(fd);
@@ -98,54 +164,69 @@ QString pictureExtension(const QString& path)
     return dot > folder ? path.mid(dot) : QString();
 }
 
+namespace {
+
+// The size the first image of an icon file claims: its directory gives at most 256 x 256, the image
+// itself, a PNG or a bitmap whose height counts the mask too, may claim any size.
+void refuseOversizedIcon(const QByteArray& data)
+{
+    const auto inside = [&](qint64 at, qint64 bytes) { return at >= 0 && at + bytes <= data.size(); };
+    if (!inside(6, 16))
+        return;
+    const qint64 image = qFromLittleEndian<quint32>(data.constData() + 6 + 12);
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a");
+    if (inside(image, 24) && data.mid(image, 8) == png)
+        refuseOversizedPicture(qFromBigEndian<quint32>(data.constData() + image + 16),
+                               qFromBigEndian<quint32>(data.constData() + image + 20));
+    else if (inside(image, 12))
+        refuseOversizedPicture(std::abs(qint64(qFromLittleEndian<qint32>(data.constData() + image + 4))),
+                               std::abs(qint64(qFromLittleEndian<qint32>(data.constData() + image + 8))) / 2);
+}
+
+}  // namespace
+
 QImage decodeIcon(const QByteArray& data)
 {
-    QImageReader::setAllocationLimit(int(maxPictureBytes >> 20));
-    QByteArray bytes = data;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "ico");
-    const QImage image = reader.read();
+    refuseOversizedIcon(data);
+    const QImage image = readWithQt(data, "ico");
     if (image.isNull())
         throw EInvalidGraphic(QStringLiteral("Icône incorrecte"));
     return image;
 }
 
-void TBitmap::loadFromFile(const QString& path)
+PictureFormat pictureFormat(const QString& path)
 {
-    // Decoded in full before anything is replaced, so a failure keeps the previous content.
-    setImage(decodeBmp(readPictureFile(path)));
-}
-
-QImage decodePicture(const QString& path, bool* isBitmap)
-{
-    const QString extension = pictureExtension(path).mid(1).toLower();
-    if (isBitmap)
-        *isBitmap = extension == QLatin1String("bmp");
+    // The lookup ignores the case; the message names the extension as the file name writes it.
+    const QString written = pictureExtension(path).mid(1);
+    const QString extension = written.toLower();
     if (extension == QLatin1String("bmp"))
-        return decodeBmp(readPictureFile(path));
-    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")) {
-        TJPEGImage jpeg;
-        jpeg.loadFromFile(path);
-        return jpeg.bitmap();
-    }
+        return PictureFormat::Bitmap;
+    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg"))
+        return PictureFormat::Jpeg;
     if (extension == QLatin1String("ico"))
-        return decodeIcon(readPictureFile(path));
-    if (extension == QLatin1String("emf") || extension == QLatin1String("wmf"))
-        return renderMetafile(readPictureFile(path), extension == QLatin1String("emf"));
-    throw EInvalidGraphic(QStringLiteral("Extension de fichier image inconnue (.%1)").arg(extension));
+        return PictureFormat::Icon;
+    if (extension == QLatin1String("emf"))
+        return PictureFormat::EnhancedMetafile;
+    if (extension == QLatin1String("wmf"))
+        return PictureFormat::Metafile;
+    throw EInvalidGraphic(QStringLiteral("Extension de fichier image inconnue (.%1)").arg(written));
 }
 
-void TImage::loadFromFile(const QString& path)
+QImage previewPicture(const QString& path, const QSize& box)
 {
-    // The new graphic is complete before the previous one is dropped.
-    bool isBitmap = false;
-    const QImage image = decodePicture(path, &isBitmap);
-    if (isBitmap) {
-        TBitmap loaded;
-        loaded.setImage(image);
-        setBitmap(&loaded);
-    } else {
-        setGraphic(image);
+    const PictureFormat format = pictureFormat(path);
+    if (format == PictureFormat::Jpeg)
+        return jpegPreview(path, box);
+    if (format == PictureFormat::EnhancedMetafile || format == PictureFormat::Metafile)
+        return renderMetafile(readPictureFile(path), format == PictureFormat::EnhancedMetafile, box);
+    if (format == PictureFormat::Icon)
+        return decodeIcon(readPictureFile(path)).scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Read from the file itself, so only the header and the reduced image are held.
+    const int fd = openPictureFile(path);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QImage();
     }
+    return bmpPreview(file, box);
 }

@@ -1,11 +1,37 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
-// Reads a whole picture file. A file that cannot be opened raises EFOpenError
-// "Impossible d'ouvrir le fichier "<path>". <reason>" with the system's reason in French.
+// The largest picture on every road, checked from its header before any decoding: 120 megapixels
+// hold the frame of every camera (a 6000 x 4000 frame is 24).
+constexpr qint64 maxPicturePixels = 120'000'000;
+
+// Raises EInvalidGraphic naming the size when width x height is over maxPicturePixels.
+void refuseOversizedPicture(qint64 width, qint64 height);
+
+// Once at start-up: lets Qt's image readers allocate the largest picture the program opens.
+void setUpPictureReaders();
+
+// Qt's reader of the given format over the bytes, the size its header gives checked before it reads;
+// a null image when it cannot read them.
+QImage readWithQt(const QByteArray& data, const char* format);
+// The same over a device.
+QImage readWithQt(QIODevice& device, const char* format);
+
+// The largest picture file the program reads.
+constexpr qint64 maxPictureFileBytes = qint64(512) << 20;
+
+// Opens a picture file for reading, without blocking, and gives its descriptor. A file that cannot
+// be opened raises EFOpenError "Impossible d'ouvrir le fichier "<path>". <reason>" with the system's
+// reason in French; so do a file that is not a regular file and one larger than maxPictureFileBytes,
+// each with its own reason.
+int openPictureFile(const QString& path);
+
+// Reads a whole picture file, opened as openPictureFile does.
 QByteArray readPictureFile(const QString& path);
 
 // The system's text, in French, for an errno value met while opening the file at path.
@@ -18,9 +44,15 @@ qsizetype lastFolderSeparator(const QString& path);
 // the file's name holds no period.
 QString pictureExtension(const QString& path);
 
+enum class PictureFormat { Bitmap, Jpeg, Icon, EnhancedMetafile, Metafile };
+
+// The format the extension names, any case (bmp, jpg, jpeg, ico, emf, wmf). Any other extension
+// raises EInvalidGraphic "Extension de fichier image inconnue (.<ext>)".
+PictureFormat pictureFormat(const QString& path);
+
 // An icon file's first image; raises EInvalidGraphic "Icône incorrecte" when it holds none.
 QImage decodeIcon(const QByteArray& data);
 
-// Decodes a picture by its extension, any case (jpg, jpeg, bmp, ico, emf, wmf); isBitmap tells a BMP
-// file. An unknown extension raises EInvalidGraphic "Extension de fichier image inconnue (.<ext>)".
-QImage decodePicture(const QString& path, bool* isBitmap = nullptr);
+// The picture of a file reduced to fit box, for the dialog's preview: the header is checked first
+// and the decoding runs at a reduced size where the format allows it. Raises as the loaders do.
+QImage previewPicture(const QString& path, const QSize& box);

@@ -2,6 +2,9 @@
 
 #include <QPainter>
 
+#include "platform/bmp.h"
+#include "platform/picture_files.h"
+
 namespace {
 
 QFont canvasFont()
@@ -18,6 +21,12 @@ QFont canvasFont()
 void TBitmap::setImage(const QImage& image)
 {
     image_ = image;
+}
+
+void TBitmap::loadFromFile(const QString& path)
+{
+    // Decoded in full before anything is replaced, so a failure keeps the previous content.
+    setImage(decodeBmp(readPictureFile(path)));
 }
 
 int TBitmap::pixelInside(int x, int y) const

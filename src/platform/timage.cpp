@@ -4,6 +4,9 @@
 #include <QPainter>
 
 #include "platform/exceptions.h"
+#include "platform/jpeg.h"
+#include "platform/metafile.h"
+#include "platform/picture_files.h"
 #include "platform/tshape.h"
 
 TMouseButton toMouseButton(Qt::MouseButton button)
@@ -45,6 +48,7 @@ void TImage::takeBitmap(std::unique_ptr<TBitmap> bitmap)
 {
     bitmap_ = std::move(bitmap);
     bitmap_->setOnChange([this] { update(); });
+    jpeg_.reset();
     graphic_ = QImage();
     kind_ = Kind::Bitmap;
     update();
@@ -64,17 +68,66 @@ void TImage::setBitmap(const TBitmap* source)
 void TImage::setGraphic(const QImage& shown)
 {
     bitmap_.reset();
+    jpeg_.reset();
     graphic_ = shown;
     kind_ = Kind::Other;
     update();
 }
 
+void TImage::setGraphic(std::unique_ptr<TJPEGImage> jpeg)
+{
+    setGraphic(QImage());
+    jpeg_ = std::move(jpeg);
+}
+
+const QImage& TImage::graphic() const
+{
+    if (jpeg_) {
+        // Reached from a paint event too, which nothing may leave: a decoding that fails shows nothing.
+        try {
+            graphic_ = jpeg_->bitmap();
+        } catch (const Exception&) {
+        } catch (const std::bad_alloc&) {
+        }
+        jpeg_.reset();
+    }
+    return graphic_;
+}
+
 void TImage::clear()
 {
     bitmap_.reset();
+    jpeg_.reset();
     graphic_ = QImage();
     kind_ = Kind::None;
     update();
+}
+
+void TImage::loadFromFile(const QString& path)
+{
+    // The new graphic is complete before the previous one is dropped.
+    const PictureFormat format = pictureFormat(path);
+    switch (format) {
+    case PictureFormat::Bitmap: {
+        TBitmap loaded;
+        loaded.loadFromFile(path);
+        setBitmap(&loaded);
+        return;
+    }
+    case PictureFormat::Jpeg: {
+        auto jpeg = std::make_unique<TJPEGImage>();
+        jpeg->loadFromFile(path);
+        setGraphic(std::move(jpeg));
+        return;
+    }
+    case PictureFormat::Icon:
+        setGraphic(decodeIcon(readPictureFile(path)));
+        return;
+    case PictureFormat::EnhancedMetafile:
+    case PictureFormat::Metafile:
+        setGraphic(renderMetafile(readPictureFile(path), format == PictureFormat::EnhancedMetafile));
+        return;
+    }
 }
 
 TCanvas* TImage::canvas()
@@ -95,12 +148,12 @@ QImage TImage::shownImage() const
 {
     if (kind_ == Kind::Bitmap)
         return bitmap_->image();
-    return graphic_;
+    return graphic();
 }
 
 void TImage::paintEvent(QPaintEvent*)
 {
-    const QImage& shown = kind_ == Kind::Bitmap ? bitmap_->image() : graphic_;
+    const QImage& shown = kind_ == Kind::Bitmap ? bitmap_->image() : graphic();
     if (shown.isNull())
         return;
     QPainter painter(this);

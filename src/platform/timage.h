@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include "platform/jpeg.h"
 #include "platform/mouse.h"
 #include "platform/tbitmap.h"
 
@@ -27,6 +28,8 @@ public:
     void setBitmap(const TBitmap* source);
     // A graphic that is not a bitmap: shown as given.
     void setGraphic(const QImage& shown);
+    // A JPEG graphic whose header is read: it decodes when it is first drawn or asked for.
+    void setGraphic(std::unique_ptr<TJPEGImage> jpeg);
     void clear();
 
     // The canvas rules: an empty picture first gets a white bitmap of the control's size;
@@ -57,12 +60,15 @@ protected:
 
 private:
     void takeBitmap(std::unique_ptr<TBitmap> bitmap);
+    const QImage& graphic() const;
     // Whether the pointer at p (in this control) is over a visible part of it that no shape above
     // it covers: without the capture of a left press, only such events are the picture's.
     bool ownsPoint(QPoint p) const;
 
     Kind kind_ = Kind::None;
     std::unique_ptr<TBitmap> bitmap_;
-    QImage graphic_;
+    // Resolved on first use into graphic_, from const members too.
+    mutable std::unique_ptr<TJPEGImage> jpeg_;
+    mutable QImage graphic_;
     bool leftCapture_ = false;
 };

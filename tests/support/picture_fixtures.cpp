@@ -170,7 +170,7 @@ QByteArray jpegFile(int width, int height, int components, int quality,
     return bytes;
 }
 
-QByteArray wmfBytes()
+QByteArray wmfBytes(int extent, int unitsPerInch)
 {
     QByteArray records;
     auto record = [&](std::uint32_t function, std::initializer_list<std::uint32_t> params) {
@@ -187,8 +187,8 @@ QByteArray wmfBytes()
     QByteArray placeable;
     put32(placeable, 0x9AC6CDD7);
     put16(placeable, 0);
-    put16(placeable, 0), put16(placeable, 0), put16(placeable, 100), put16(placeable, 100);
-    put16(placeable, 1440);
+    put16(placeable, 0), put16(placeable, 0), put16(placeable, std::uint32_t(extent)), put16(placeable, std::uint32_t(extent));
+    put16(placeable, std::uint32_t(unitsPerInch));
     put32(placeable, 0);
     std::uint32_t checksum = 0;
     for (int i = 0; i < 10; ++i)
@@ -226,6 +226,48 @@ QByteArray emfBytes()
     put32(header, 1024), put32(header, 768);   // reference device, pixels
     put32(header, 270), put32(header, 203);    // and millimetres
     return header + body;
+}
+
+QByteArray jpegClaiming(int width, int height, int components)
+{
+    QByteArray bytes = jpegFile(8, 8, components, 90, [](int, int) { return 0x808080u; });
+    // Baseline frame header: marker, length, precision, then height and width, big-endian.
+    const qsizetype sof = bytes.indexOf(QByteArray::fromHex("ffc0"));
+    const char size[4] = {char(height >> 8), char(height & 255), char(width >> 8), char(width & 255)};
+    bytes.replace(sof + 5, 4, QByteArray(size, 4));
+    return bytes;
+}
+
+QByteArray rleBmpClaiming(int width, int height)
+{
+    QByteArray bytes = bmpFile(8, BmpCompression::Rle8, 4, 4, {qRgb(0, 0, 0), qRgb(255, 255, 255)},
+                               [](int, int) { return 1u; });
+    QByteArray size;
+    put32(size, std::uint32_t(width)), put32(size, std::uint32_t(height));
+    bytes.replace(18, 8, size);
+    return bytes;
+}
+
+QByteArray icoClaiming(int width, int height, bool png)
+{
+    QByteArray image;
+    if (png) {
+        image = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
+        const char size[8] = {char(width >> 24), char(width >> 16), char(width >> 8), char(width),
+                              char(height >> 24), char(height >> 16), char(height >> 8), char(height)};
+        image += QByteArray(size, 8) + QByteArray::fromHex("0806000000") + QByteArray(4, '\0');
+    } else {
+        // A 40-byte bitmap header; its height counts the image and the mask below it.
+        put32(image, 40), put32(image, std::uint32_t(width)), put32(image, std::uint32_t(2 * height));
+        put16(image, 1), put16(image, 32);
+        image += QByteArray(24, '\0');
+    }
+    image += QByteArray(64, '\0');
+    QByteArray bytes;
+    put16(bytes, 0), put16(bytes, 1), put16(bytes, 1);
+    bytes += QByteArray(4, '\0');  // width, height, colours, reserved: 0 stands for 256
+    put16(bytes, 1), put16(bytes, 32), put32(bytes, std::uint32_t(image.size())), put32(bytes, 22);
+    return bytes + image;
 }
 
 QByteArray icoFile()

@@ -23,8 +23,15 @@ QByteArray bmpFile(int bits, BmpCompression compression, int width, int height, 
 QByteArray jpegFile(int width, int height, int components, int quality,
                     const std::function<std::uint32_t(int, int)>& pixel, bool progressive = false);
 
-// A tiny placeable Windows metafile and an enhanced metafile, each one filled rectangle.
-QByteArray wmfBytes();
+// Small files whose header claims width x height: a JPEG (its frame header changed) and an RLE8 BMP.
+QByteArray jpegClaiming(int width, int height, int components = 3);
+QByteArray rleBmpClaiming(int width, int height);
+// An icon file whose one image, a PNG or a bitmap, claims width x height behind a 256 x 256 entry.
+QByteArray icoClaiming(int width, int height, bool png);
+
+// A tiny placeable Windows metafile and an enhanced metafile, each one filled rectangle. The
+// placeable header's bounds run from 0 to extent in both directions, at unitsPerInch.
+QByteArray wmfBytes(int extent = 100, int unitsPerInch = 1440);
 QByteArray emfBytes();
 
 // A 16 x 16 icon written by Qt's icon writer.
