@@ -8,6 +8,8 @@
 #include <QPoint>
 #include <QString>
 
+#include "platform/image_pixels.h"
+
 class TBitmap;
 
 // The drawing surface of a bitmap. Its settings (font colour, brush, pen and pen position) belong
@@ -99,6 +101,3 @@ private:
 };
 
 inline int TCanvas::pixel(int x, int y) const { return owner_.pixel(x, y); }
-
-// The value a colour reads as: red + 256 green + 65536 blue.
-inline int colorValue(QRgb rgb) { return qRed(rgb) + 256 * qGreen(rgb) + 65536 * qBlue(rgb); }

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/bmp.h"
+#include "platform/image_pixels.h"
+#include "platform/jpeg.h"
+#include "platform/tbitmap.h"
+#include "support/picture_fixtures.h"
+
+namespace {
+
+const QList<QRgb> palette16 = {qRgb(0, 0, 0),     qRgb(255, 0, 0),    qRgb(0, 255, 0),   qRgb(0, 0, 255),
+                               qRgb(10, 20, 30),  qRgb(40, 50, 60),   qRgb(70, 80, 90),  qRgb(100, 110, 120),
+                               qRgb(1, 2, 3),     qRgb(4, 5, 6),      qRgb(7, 8, 9),     qRgb(200, 201, 202),
+                               qRgb(250, 251, 252), qRgb(13, 14, 15), qRgb(16, 17, 18), qRgb(255, 255, 255)};
+
+std::uint32_t gradient(int x, int y)
+{
+    return std::uint32_t((x * 7) & 255) << 16 | std::uint32_t((y * 5) & 255) << 8 | std::uint32_t((x * 3 + y) & 255);
+}
+
+QImage decodedJpeg(int components)
+{
+    TJPEGImage jpeg;
+    jpeg.loadFromData(jpegFile(23, 9, components, 85, gradient));
+    return jpeg.bitmap();
+}
+
+// Indices 14 and 15 lie past a colour table of 14 entries.
+QImage shortPalette()
+{
+    QImage image(19, 6, QImage::Format_Indexed8);
+    image.setColorTable(palette16.mid(0, 14));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, uint((x + 3 * y) % 16));
+    return image;
+}
+
+QImage premultiplied()
+{
+    QImage image(7, 5, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            reinterpret_cast<QRgb*>(image.scanLine(y))[x] = qRgba(x * 30, y * 40, x * y, 40 * x);
+    return image;
+}
+
+// What a pixel reads as, through QImage's own colour lookup: -1 outside.
+int referenceValue(const QImage& image, int x, int y)
+{
+    if (!image.valid(x, y))
+        return -1;
+    return colorValue(image.pixel(x, y));
+}
+
+TEST(PixelReads, EveryFormatReadsTheSameOneByOneAndRowByRow)
+{
+    const auto index = [](int x, int y) { return std::uint32_t((x + 2 * y) % 16); };
+    const struct {
+        const char* name;
+        QImage image;
+        QImage::Format format;
+    } cases[] = {
+        {"colour JPEG, 24 bits", decodedJpeg(3), QImage::Format_RGB888},
+        {"grey JPEG, 236 levels", decodedJpeg(1), QImage::Format_Indexed8},
+        {"8-bit BMP", decodeBmp(bmpFile(8, BmpCompression::None, 13, 4, palette16, index)), QImage::Format_Indexed8},
+        {"RLE8 BMP", decodeBmp(bmpFile(8, BmpCompression::Rle8, 13, 4, palette16, index)), QImage::Format_Indexed8},
+        {"RLE4 BMP", decodeBmp(bmpFile(4, BmpCompression::Rle4, 13, 4, palette16, index)), QImage::Format_Indexed8},
+        {"1-bit BMP", decodeBmp(bmpFile(1, BmpCompression::None, 13, 4, {qRgb(9, 8, 7), qRgb(250, 240, 230)},
+                                        [](int x, int y) { return std::uint32_t((x + y) % 2); })),
+         QImage::Format_Mono},
+        {"24-bit BMP", decodeBmp(bmpFile(24, BmpCompression::None, 13, 4, {}, gradient)), QImage::Format_RGB32},
+        {"32-bit BMP", decodeBmp(bmpFile(32, BmpCompression::None, 13, 4, {}, gradient)), QImage::Format_RGB32},
+        {"indices past the colour table", shortPalette(), QImage::Format_Indexed8},
+        {"premultiplied, read as stored", premultiplied(), QImage::Format_ARGB32_Premultiplied},
+        {"no image", QImage(), QImage::Format_Invalid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.image.format(), c.format) << "the fixture holds the format it stands for";
+        TBitmap bitmap;
+        bitmap.setImage(c.image);
+        const ImagePixels pixels(c.image);
+        const int w = c.image.width(), h = c.image.height();
+        for (int y = -2; y < h + 2; ++y) {
+            std::vector<int> row;
+            pixels.readRow(y, -3, w + 2, [&](int x, int v) {
+                EXPECT_EQ(x, -3 + static_cast<int>(row.size())) << "columns in increasing order";
+                row.push_back(v);
+            });
+            ASSERT_EQ(row.size(), static_cast<std::size_t>(w + 6));
+            for (int x = -3; x <= w + 2; ++x) {
+                const int expected = referenceValue(c.image, x, y);
+                ASSERT_EQ(pixels(x, y), expected) << x << "," << y;
+                ASSERT_EQ(row[x + 3], expected) << x << "," << y;
+                ASSERT_EQ(bitmap.pixel(x, y), expected) << x << "," << y;
+                ASSERT_EQ(bitmap.canvas()->pixel(x, y), expected) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(PixelReads, RowsCutAtEitherEdgeOrWhollyOutside)
+{
+    QImage image(4, 2, QImage::Format_RGB32);
+    for (int x = 0; x < 4; ++x) {
+        image.setPixel(x, 0, qRgb(x + 1, 0, 0));
+        image.setPixel(x, 1, qRgb(0, 0, x + 1));
+    }
+    const ImagePixels pixels(image);
+    const struct {
+        int y, x0, x1;
+        std::vector<int> expected;
+    } cases[] = {
+        {0, 0, 3, {1, 2, 3, 4}},
+        {1, 2, 5, {3 * 65536, 4 * 65536, -1, -1}},
+        {0, -2, 0, {-1, -1, 1}},
+        {0, 5, 7, {-1, -1, -1}},
+        {0, -4, -2, {-1, -1, -1}},
+        {2, 0, 1, {-1, -1}},
+        {-1, 0, 1, {-1, -1}},
+        {0, 3, 2, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> row;
+        pixels.readRow(c.y, c.x0, c.x1, [&](int, int v) { row.push_back(v); });
+        EXPECT_EQ(row, c.expected) << c.y << ": " << c.x0 << ".." << c.x1;
+    }
+}
+
+}  // namespace
