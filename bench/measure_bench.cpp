@@ -76,9 +76,8 @@ void BM_ProfileSums(benchmark::State& state)
     for (auto _ : state) {
         measure::PicturePixels pixel(*form.pic);
         std::fill(form.profcol.begin(), form.profcol.end(), 0.0f);
-        measure::addColumnSums(pixel, 0, 0, side - 1, side - 1, form.profcol.data());
         std::fill(form.proflig.begin(), form.proflig.end(), 0.0f);
-        measure::addRowSums(pixel, 0, 0, side - 1, side - 1, form.proflig.data());
+        measure::addProfileSums(pixel, 0, 0, side - 1, side - 1, form.profcol.data(), form.proflig.data());
         benchmark::DoNotOptimize(form.profcol.data());
     }
 }

@@ -63,12 +63,7 @@ public:
     int height() const { return image_.height(); }
 
     // A direct read of the pixel buffer: red + 256 green + 65536 blue, -1 outside.
-    int pixel(int x, int y) const
-    {
-        if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height())
-            return -1;
-        return pixelInside(x, y);
-    }
+    int pixel(int x, int y) const { return ImagePixels(image_)(x, y); }
 
     // Takes the other's pixels, size and palette (shared until one is drawn on).
     void assign(const TBitmap& other) { setImage(other.image_); }
@@ -93,8 +88,6 @@ public:
     }
 
 private:
-    int pixelInside(int x, int y) const;
-
     QImage image_;
     TCanvas canvas_;
     std::function<void()> onChange_;
