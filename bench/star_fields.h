@@ -35,8 +35,10 @@ private:
     unsigned seed_ = 1;
 };
 
-// A JPEG file at quality 90: colour (3 components) or grey (1), baseline or progressive.
-inline void writeJpeg(const QString& path, int components, bool progressive)
+// A JPEG file at quality 90, colour (3 components) or grey (1, the red channel), baseline or
+// progressive, whose rows `fill(y, rgb)` gives as red, green, blue.
+template <class Fill>
+void writeJpegRows(const QString& path, int w, int h, int components, bool progressive, Fill&& fill)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
@@ -44,8 +46,8 @@ inline void writeJpeg(const QString& path, int components, bool progressive)
     jpeg_create_compress(&cinfo);
     FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
     jpeg_stdio_dest(&cinfo, out);
-    cinfo.image_width = width;
-    cinfo.image_height = height;
+    cinfo.image_width = w;
+    cinfo.image_height = h;
     cinfo.input_components = components;
     cinfo.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
     jpeg_set_defaults(&cinfo);
@@ -53,11 +55,10 @@ inline void writeJpeg(const QString& path, int components, bool progressive)
     if (progressive)
         jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    Rows rows;
-    std::vector<unsigned char> rgb(std::size_t(width) * 3), line(std::size_t(width) * components);
+    std::vector<unsigned char> rgb(std::size_t(w) * 3), line(std::size_t(w) * components);
     while (cinfo.next_scanline < cinfo.image_height) {
-        rows.next(rgb.data());
-        for (int x = 0; x < width * components; ++x)
+        fill(int(cinfo.next_scanline), rgb.data());
+        for (int x = 0; x < w * components; ++x)
             line[x] = rgb[x * 3 / components];
         JSAMPROW r = line.data();
         jpeg_write_scanlines(&cinfo, &r, 1);
@@ -65,6 +66,12 @@ inline void writeJpeg(const QString& path, int components, bool progressive)
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     std::fclose(out);
+}
+
+inline void writeJpeg(const QString& path, int components, bool progressive)
+{
+    Rows rows;
+    writeJpegRows(path, width, height, components, progressive, [&](int, unsigned char* rgb) { rows.next(rgb); });
 }
 
 // A 24-bit BMP file of the same field.
