@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "platform/bmp.h"
 #include "platform/image_pixels.h"
 #include "platform/jpeg.h"
+#include "platform/large_image.h"
 #include "platform/tbitmap.h"
 #include "support/picture_fixtures.h"
 
@@ -128,6 +134,58 @@ TEST(PixelReads, RowsCutAtEitherEdgeOrWhollyOutside)
         pixels.readRow(c.y, c.x0, c.x1, [&](int, int v) { row.push_back(v); });
         EXPECT_EQ(row, c.expected) << c.y << ": " << c.x0 << ".." << c.x1;
     }
+}
+
+TEST(LargeImages, LaidOutAsQImageLaysThemOutAndDetachedOnDrawing)
+{
+    const struct {
+        int width, height;
+        QImage::Format format;
+    } cases[] = {
+        {1501, 1003, QImage::Format_RGB888},   // 4.5 MB, odd width: padded scan lines
+        {2999, 1401, QImage::Format_Indexed8}, // 4.2 MB
+        {1201, 1001, QImage::Format_RGB32},    // 4.8 MB
+        {40, 30, QImage::Format_RGB888},       // small: an ordinary image
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        QImage image = largeImage(c.width, c.height, c.format);
+        const QImage plain(c.width, c.height, c.format);
+        ASSERT_EQ(image.size(), plain.size());
+        ASSERT_EQ(image.format(), c.format);
+        ASSERT_EQ(image.bytesPerLine(), plain.bytesPerLine());
+        if (c.format == QImage::Format_Indexed8)
+            image.setColorTable(palette16);
+        for (int y = 0; y < c.height; ++y)
+            std::fill_n(image.scanLine(y), image.bytesPerLine(), uchar(y % 16));
+        const QImage shared = image;
+        image.setPixel(c.width - 1, c.height - 1, c.format == QImage::Format_Indexed8 ? 3u : 0xFFFFFFFFu);
+        EXPECT_EQ(shared.constScanLine(c.height - 1)[image.bytesPerLine() - 1], uchar((c.height - 1) % 16))
+            << "a copy keeps the pixels it had";
+        EXPECT_EQ(shared.constScanLine(c.height / 2)[0], uchar((c.height / 2) % 16));
+    }
+}
+
+TEST(LargeImages, ALargeColourJpegDecodesAsDjpegDecodesIt)
+{
+    const QString djpeg = QStandardPaths::findExecutable(QStringLiteral("djpeg"));
+    if (djpeg.isEmpty())
+        GTEST_SKIP() << "djpeg is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.jpg");
+    writeFile(path, jpegFile(1501, 1003, 3, 80, gradient));
+    QProcess p;
+    p.start(djpeg, {"-dct", "float", "-pnm", path});
+    ASSERT_TRUE(p.waitForFinished());
+    const QImage expected = QImage::fromData(p.readAllStandardOutput(), "PPM").convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(expected.size(), QSize(1501, 1003));
+
+    TJPEGImage jpeg;
+    jpeg.loadFromFile(path);
+    const QImage decoded = jpeg.bitmap();
+    ASSERT_EQ(decoded.format(), QImage::Format_RGB888);
+    for (int y = 0; y < decoded.height(); ++y)
+        ASSERT_EQ(std::memcmp(decoded.constScanLine(y), expected.constScanLine(y), 3 * 1501), 0) << "row " << y;
 }
 
 }  // namespace

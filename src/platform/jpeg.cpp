@@ -10,6 +10,7 @@
 #include <jerror.h>
 
 #include "platform/exceptions.h"
+#include "platform/large_image.h"
 #include "platform/picture_files.h"
 
 namespace {
@@ -104,7 +105,7 @@ int runDecoder(Job& job)
     jpeg_start_decompress(&cinfo);
 
     const QImage::Format format = quantise ? QImage::Format_Indexed8 : QImage::Format_RGB888;
-    *job.out = QImage(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), format);
+    *job.out = largeImage(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), format);
     if (job.out->isNull())
         ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 4);
     if (quantise) {
