@@ -3,8 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "platform/bmp.h"
@@ -168,16 +166,12 @@ TEST(LargeImages, LaidOutAsQImageLaysThemOutAndDetachedOnDrawing)
 
 TEST(LargeImages, ALargeColourJpegDecodesAsDjpegDecodesIt)
 {
-    const QString djpeg = QStandardPaths::findExecutable(QStringLiteral("djpeg"));
-    if (djpeg.isEmpty())
-        GTEST_SKIP() << "djpeg is not installed";
     QTemporaryDir dir;
     const QString path = dir.filePath("large.jpg");
     writeFile(path, jpegFile(1501, 1003, 3, 80, gradient));
-    QProcess p;
-    p.start(djpeg, {"-dct", "float", "-pnm", path});
-    ASSERT_TRUE(p.waitForFinished());
-    const QImage expected = QImage::fromData(p.readAllStandardOutput(), "PPM").convertToFormat(QImage::Format_RGB888);
+    const QImage expected = djpegDecode(path).convertToFormat(QImage::Format_RGB888);
+    if (expected.isNull())
+        GTEST_SKIP() << "djpeg is not installed";
     ASSERT_EQ(expected.size(), QSize(1501, 1003));
 
     TJPEGImage jpeg;
