@@ -1,7 +1,8 @@
 // The sky level and the profiles of a 641 x 641 box on a 24-megapixel picture opened through
 // "&Ouvrir", from a colour JPEG (24-bit pixels) and from a BMP (32-bit pixels), each next to a plain
 // loop over the same pixels with the same single-precision running sums. The box moves across the
-// picture between iterations, so neither side reads from a warm cache.
+// picture between iterations, so neither side reads from a warm cache. Then the first total
+// integration on the JPEG picture, next to the 32-bit conversion its annotation needs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -140,6 +141,39 @@ void plainProfiles(benchmark::State& state, const QString& name)
     }
 }
 
+// The first total integration on a picture just opened from a JPEG: its annotation turns the
+// annotated copy's 24-bit pixels into 32 bits before it draws.
+void firstTotalIntegration(benchmark::State& state)
+{
+    TForm1& form = opened(QStringLiteral("field.jpg"));
+    form.valfond = 0;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.imglegende->assign(*form.imgbrute);
+        placeBox(form, n++);
+        form.integration();
+        state.ResumeTiming();
+        form.integtot();
+    }
+}
+BENCHMARK(firstTotalIntegration)->Name("BM_FirstTotalIntegrationJpeg")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What that annotation cannot do without: Qt's own conversion of the picture to 32 bits.
+void qtConversion(benchmark::State& state)
+{
+    const QImage image = opened(QStringLiteral("field.jpg")).imgbrute->image();
+    QImage converted;
+    for (auto _ : state) {
+        state.PauseTiming();
+        converted = QImage();
+        state.ResumeTiming();
+        converted = image.convertToFormat(QImage::Format_RGB32);
+        benchmark::DoNotOptimize(converted.constBits());
+    }
+}
+BENCHMARK(qtConversion)->Name("BM_QtConversionJpeg")->Unit(benchmark::kMillisecond)->UseRealTime();
+
 const struct {
     const char* kind;
     const char* file;
@@ -174,5 +208,7 @@ int main(int argc, char** argv)
             reporter.printRatio(("profiles (integration), " + kind + " picture / plain loop").c_str(),
                                 "BM_Integration" + kind, "BM_PlainProfiles" + kind);
         }
+        reporter.printRatio("first total integration, Jpeg picture / Qt's 32-bit conversion",
+                            "BM_FirstTotalIntegrationJpeg", "BM_QtConversionJpeg");
     });
 }

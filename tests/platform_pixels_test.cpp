@@ -164,6 +164,43 @@ TEST(LargeImages, LaidOutAsQImageLaysThemOutAndDetachedOnDrawing)
     }
 }
 
+TEST(LargeImages, ThirtyTwoBitCopiesHoldWhatQImagesConversionGives)
+{
+    const auto filled = [](int w, int h, QImage::Format format) {
+        QImage image(w, h, format);
+        // Entries 14 and 15 lie past the table; entry 13 is half transparent.
+        QList<QRgb> table = palette16.mid(0, 14);
+        table[13] = qRgba(13, 14, 15, 128);
+        image.setColorTable(table);
+        for (int y = 0; y < h; ++y)
+            for (int i = 0; i < image.bytesPerLine(); ++i)
+                image.scanLine(y)[i] = uchar(format == QImage::Format_Indexed8 ? (i + y) % 16 : i * 7 + y);
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(1234);
+        return image;
+    };
+    const struct {
+        int width, height;
+        QImage::Format format;
+    } cases[] = {
+        {1501, 1003, QImage::Format_RGB888}, {23, 9, QImage::Format_RGB888},   {2999, 1401, QImage::Format_Indexed8},
+        {23, 9, QImage::Format_Indexed8},    {21, 5, QImage::Format_ARGB32_Premultiplied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        const QImage source = filled(c.width, c.height, c.format);
+        const QImage copy = largeRgb32Copy(source);
+        const QImage expected = source.convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(copy.format(), QImage::Format_RGB32);
+        ASSERT_EQ(copy.size(), expected.size());
+        EXPECT_EQ(copy.dotsPerMeterX(), 2835);
+        EXPECT_EQ(copy.dotsPerMeterY(), 1234);
+        for (int y = 0; y < c.height; ++y)
+            ASSERT_EQ(std::memcmp(copy.constScanLine(y), expected.constScanLine(y), 4 * std::size_t(c.width)), 0)
+                << "row " << y;
+    }
+}
+
 TEST(LargeImages, ALargeColourJpegDecodesAsDjpegDecodesIt)
 {
     QTemporaryDir dir;

@@ -1,9 +1,11 @@
 #include "platform/large_image.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <limits>
+
+#include <sys/mman.h>
+
+#include "platform/image_pixels.h"
 
 namespace {
 
@@ -52,4 +54,22 @@ QImage largeImage(int width, int height, QImage::Format format)
     madvise(start, length, MADV_HUGEPAGE);
     return QImage(static_cast<uchar*>(start), width, height, qsizetype(bytesPerLine), format, unmap,
                   new Mapping{start, length});
+}
+
+QImage largeRgb32Copy(const QImage& image)
+{
+    if (image.format() != QImage::Format_RGB888 && image.format() != QImage::Format_Indexed8)
+        return image.convertToFormat(QImage::Format_RGB32);
+    QImage copy = largeImage(image.width(), image.height(), QImage::Format_RGB32);
+    if (copy.isNull())
+        return copy;
+    copy.setDotsPerMeterX(image.dotsPerMeterX());
+    copy.setDotsPerMeterY(image.dotsPerMeterY());
+    const ImagePixels pixels(image);
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(copy.scanLine(y));
+        pixels.readRow(y, 0, image.width() - 1,
+                       [&](int x, int value) { row[x] = qRgb(value & 255, (value >> 8) & 255, value >> 16); });
+    }
+    return copy;
 }

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "platform/large_image.h"
+
 namespace {
 
 QFont canvasFont()
@@ -23,7 +25,7 @@ void TBitmap::setImage(const QImage& image)
 QImage& TBitmap::imageForDrawing()
 {
     if (image_.format() != QImage::Format_RGB32 && image_.format() != QImage::Format_ARGB32)
-        image_ = image_.convertToFormat(QImage::Format_RGB32);
+        image_ = largeRgb32Copy(image_);
     image_.detach();
     return image_;
 }
