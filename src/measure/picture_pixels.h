@@ -16,6 +16,9 @@ namespace measure {
 class PicturePixels {
 public:
     explicit PicturePixels(TImage& picture) : picture_(picture) {}
+    // The reader looks into its own copy of the image.
+    PicturePixels(const PicturePixels&) = delete;
+    PicturePixels& operator=(const PicturePixels&) = delete;
 
     int operator()(int x, int y) { return pixels()(x, y); }
 
