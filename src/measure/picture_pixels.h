@@ -12,7 +12,7 @@ namespace measure {
 
 // Pixel values of the displayed picture as the measurements read them. The canvas is asked for
 // at the first read, so a box that reads nothing cannot fail; the picture's image is then read
-// straight from its buffer, whatever its format.
+// by the same reader as the canvas, a row at a time for the sums.
 class PicturePixels {
 public:
     explicit PicturePixels(TImage& picture) : picture_(picture) {}
