@@ -10,17 +10,21 @@
 
 #include "app/application.h"
 
-// Keeps the real time per iteration of each benchmark, in seconds, so a run can end with the
+// Keeps the real time per iteration of each benchmark, in seconds, and its counters, so a run can end with the
 // ratios that matter, each on a line of its own.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
+    // The user counters of each benchmark's last run, by name.
+    std::map<std::string, benchmark::UserCounters> counters;
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            seconds[run.benchmark_name().substr(0, run.benchmark_name().find('/'))] =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        for (const Run& run : runs) {
+            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
+            seconds[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            counters[name] = run.counters;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 

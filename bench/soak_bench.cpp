@@ -1,6 +1,7 @@
-// Soak run: 50 image openings and 10,000 measurements of every kind, with transfers, deletions and
+// Soak run: 50 image openings (BMP and JPEG files in turn) and 10,000 measurements of every kind, with transfers, deletions and
 // sorts between them. Prints the resident memory after warming up and at the end, and checks that the
 // tables and counts still agree with each other.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "app/application.h"
 #include "app/tform1.h"
 #include "platform/prompter.h"
+#include "star_fields.h"
 
 namespace {
 
@@ -55,16 +57,24 @@ int main(int argc, char** argv)
     ScriptedPrompter prompter;
     setPrompter(&prompter);
     QTemporaryDir dir;
-    const QString files[2] = {dir.filePath(QStringLiteral("v.bmp")), dir.filePath(QStringLiteral("b.bmp"))};
-    starField(1).save(files[0], "BMP");
-    starField(2).save(files[1], "BMP");
+    const QString files[4] = {dir.filePath(QStringLiteral("v.bmp")), dir.filePath(QStringLiteral("b.bmp")),
+                              dir.filePath(QStringLiteral("v.jpg")), dir.filePath(QStringLiteral("b.jpg"))};
+    for (int i = 0; i < 2; ++i) {
+        const QImage field = starField(i + 1);
+        field.save(files[i], "BMP");
+        const QImage rgb = field.convertToFormat(QImage::Format_RGB888);
+        starfield::writeJpegRows(files[i + 2], rgb.width(), rgb.height(), 3, false, [&](int y, unsigned char* row) {
+            std::copy_n(rgb.constScanLine(y), 3 * rgb.width(), row);
+        });
+    }
 
     TForm1 form;
     long warm = 0;
     int measurements = 0;
     QRadioButton* modes[] = {form.optinttot, form.optfwhm, form.optprof, form.optinteg, form.optfond};
     for (int opening = 0; opening < 50; ++opening) {
-        prompter.files.push_back(files[opening % 2]);
+        // v.bmp, b.bmp, v.jpg, b.jpg: the V side and the B side alternate as before.
+        prompter.files.push_back(files[opening % 4]);
         form.Ouvrir1->trigger();
         for (int m = 0; m < 200; ++m, ++measurements) {
             QRadioButton* mode = m == 0 ? form.optfond : modes[m % 5];

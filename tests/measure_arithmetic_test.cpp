@@ -16,8 +16,7 @@ TEST(Profiles, WhiteBoxTwoColumnsByThreeRows)
     // The third white pixel of a column has no single value and rounds one down before dividing.
     auto pixel = [](int, int) { return white; };
     std::vector<float> col(641), row(641);
-    measure::addColumnSums(pixel, 5, 7, 6, 9, col.data());
-    measure::addRowSums(pixel, 5, 7, 6, 9, row.data());
+    measure::addProfileSums(pixel, 5, 7, 6, 9, col.data(), row.data());
     EXPECT_EQ(col[5], 50331644.0f);
     measure::divideProfile(col.data(), 5, 6, measure::profileDivisor(7, 9));
     measure::divideProfile(row.data(), 7, 9, measure::profileDivisor(5, 6));
@@ -33,15 +32,27 @@ TEST(Profiles, WhiteBoxTwoColumnsByThreeRows)
 
 TEST(Profiles, SumsInThePartsOrder)
 {
-    // 2^24 + 1 + 1: added one at a time each 1 is lost; the order of the terms decides.
-    const int big = 16777216 - 1;
-    auto pixel = [&](int x, int y) { return x == 0 && y == 0 ? big : 1; };
-    std::vector<float> col(3), row(3);
-    measure::addColumnSums(pixel, 0, 0, 2, 2, col.data());
-    measure::addRowSums(pixel, 0, 0, 2, 2, row.data());
-    EXPECT_EQ(col[0], 16777216.0f);  // big + 1 = 2^24, then + 1 lost
-    EXPECT_EQ(row[0], 16777216.0f);
-    EXPECT_EQ(col[1], 3.0f);
+    // White first, then three ones: from 2^24 on each 1 is lost, while the ones added first (3)
+    // would survive. Each profile entry must take its terms from the start corner on.
+    auto pixel = [&](int x, int y) { return x == 0 && y == 0 ? white : 1; };
+    std::vector<float> col(4), row(4);
+    measure::addProfileSums(pixel, 0, 0, 3, 3, col.data(), row.data());
+    EXPECT_EQ(col[0], 16777216.0f) << "increasing rows; decreasing would give 16777218";
+    EXPECT_EQ(row[0], 16777216.0f) << "increasing columns; decreasing would give 16777218";
+    EXPECT_EQ(col[1], 4.0f);
+    EXPECT_EQ(row[3], 4.0f);
+}
+
+TEST(Profiles, BoxesDrawnBackwardsReadNothing)
+{
+    int reads = 0;
+    auto pixel = [&](int, int) { return ++reads; };
+    std::vector<float> col(4, 7.0f), row(4, 7.0f);
+    measure::addProfileSums(pixel, 2, 0, 1, 3, col.data(), row.data());
+    measure::addProfileSums(pixel, 0, 2, 3, 1, col.data(), row.data());
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(col, std::vector<float>(4, 7.0f));
+    EXPECT_EQ(row, std::vector<float>(4, 7.0f));
 }
 
 TEST(Profiles, ZeroDivisorFailsOnTheValueItDivides)

@@ -136,17 +136,12 @@ std::uint32_t gradient(int x, int y) { return std::uint32_t((x * 7) & 255) << 16
 
 TEST(JpegDecoder, ColourPixelsAreWhatDjpegGivesWithTheSameSettings)
 {
-    const QString djpeg = QStandardPaths::findExecutable(QStringLiteral("djpeg"));
-    if (djpeg.isEmpty())
-        GTEST_SKIP() << "djpeg is not installed";
     QTemporaryDir dir;
     const QString path = dir.filePath("c.jpg");
     writeFile(path, jpegFile(61, 37, 3, 75, gradient));
-    QProcess p;
-    p.start(djpeg, {"-dct", "float", "-pnm", path});
-    ASSERT_TRUE(p.waitForFinished());
-    const QImage expected = QImage::fromData(p.readAllStandardOutput(), "PPM").convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(expected.isNull());
+    const QImage expected = djpegDecode(path);
+    if (expected.isNull())
+        GTEST_SKIP() << "djpeg is not installed";
 
     TJPEGImage jpeg;
     jpeg.loadFromFile(path);

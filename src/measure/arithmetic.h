@@ -7,23 +7,35 @@
 // the result; quotients are taken in long double and stored as float where the window keeps them.
 namespace measure {
 
-// Column sums of the box (x0, y0)-(x1, y1), both ends included: col[x] += pixel(x, y), rows
-// outside, columns inside, so each entry takes its terms in increasing row order.
-template <class Pixel>
-void addColumnSums(Pixel&& pixel, int x0, int y0, int x1, int y1, float* col)
+// f(x, pixel(x, y)) for x from x0 up to x1: a reader with rows of its own (the picture's) reads
+// the row straight from its buffer; any other callable is asked pixel by pixel.
+template <class Pixel, class F>
+void forEachInRow(Pixel& pixel, int y, int x0, int x1, F&& f)
 {
-    for (int y = y0; y <= y1; ++y)
+    if constexpr (requires { pixel.readRow(y, x0, x1, f); }) {
+        pixel.readRow(y, x0, x1, f);
+    } else {
         for (int x = x0; x <= x1; ++x)
-            col[x] += static_cast<float>(pixel(x, y));
+            f(x, pixel(x, y));
+    }
 }
 
-// Row sums of the same box: row[y] += pixel(x, y), columns outside, rows inside.
+// Column and row sums of the box (x0, y0)-(x1, y1), both ends included, in one pass in reading
+// order: each col[x] takes its terms in increasing row order and each row[y] in increasing column
+// order, as two separate passes would.
 template <class Pixel>
-void addRowSums(Pixel&& pixel, int x0, int y0, int x1, int y1, float* row)
+void addProfileSums(Pixel&& pixel, int x0, int y0, int x1, int y1, float* col, float* row)
 {
-    for (int x = x0; x <= x1; ++x)
-        for (int y = y0; y <= y1; ++y)
-            row[y] += static_cast<float>(pixel(x, y));
+    if (x1 < x0)
+        return;
+    for (int y = y0; y <= y1; ++y) {
+        float sum = row[y];
+        forEachInRow(pixel, y, x0, x1, [&](int x, int value) {
+            col[x] += static_cast<float>(value);
+            sum += static_cast<float>(value);
+        });
+        row[y] = sum;
+    }
 }
 
 // The running sum of the box in reading order (rows outside, columns inside).
@@ -32,8 +44,7 @@ float boxSum(Pixel&& pixel, int x0, int y0, int x1, int y1)
 {
     float sum = 0;
     for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
-            sum += static_cast<float>(pixel(x, y));
+        forEachInRow(pixel, y, x0, x1, [&](int, int value) { sum += static_cast<float>(value); });
     return sum;
 }
 

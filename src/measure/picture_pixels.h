@@ -1,41 +1,45 @@
 #pragma once
 
+#include <optional>
+
 #include <QImage>
 
-#include "platform/tbitmap.h"
+#include "platform/image_pixels.h"
 
 class TImage;
 
 namespace measure {
 
 // Pixel values of the displayed picture as the measurements read them. The canvas is asked for
-// at the first read, so a box that reads nothing cannot fail; 32-bit images are then read
-// straight from their pixel buffer.
+// at the first read, so a box that reads nothing cannot fail; the picture's image is then read
+// by the same reader as the canvas, a row at a time for the sums.
 class PicturePixels {
 public:
     explicit PicturePixels(TImage& picture) : picture_(picture) {}
+    // The reader looks into its own copy of the image.
+    PicturePixels(const PicturePixels&) = delete;
+    PicturePixels& operator=(const PicturePixels&) = delete;
 
-    int operator()(int x, int y)
+    int operator()(int x, int y) { return pixels()(x, y); }
+
+    template <class F>
+    void readRow(int y, int x0, int x1, F&& f)
     {
-        if (!canvas_)
-            open();
-        if (!bits_)
-            return canvas_->pixel(x, y);
-        if (x < 0 || y < 0 || x >= width_ || y >= height_)
-            return -1;
-        return colorValue(reinterpret_cast<const QRgb*>(bits_ + static_cast<qsizetype>(y) * stride_)[x]);
+        pixels().readRow(y, x0, x1, f);
     }
 
 private:
+    const ImagePixels& pixels()
+    {
+        if (!pixels_)
+            open();
+        return *pixels_;
+    }
     void open();
 
     TImage& picture_;
-    TCanvas* canvas_ = nullptr;
     QImage image_;
-    const uchar* bits_ = nullptr;
-    qsizetype stride_ = 0;
-    int width_ = 0;
-    int height_ = 0;
+    std::optional<ImagePixels> pixels_;
 };
 
 }  // namespace measure

@@ -46,9 +46,8 @@ void TForm1::integration()
     cover(proflig, ydeb, yfin);
 
     std::fill(profcol.begin(), profcol.end(), 0.0f);
-    measure::addColumnSums(pixel, xdeb, ydeb, xfin, yfin, profcol.data());
     std::fill(proflig.begin(), proflig.end(), 0.0f);
-    measure::addRowSums(pixel, xdeb, ydeb, xfin, yfin, proflig.data());
+    measure::addProfileSums(pixel, xdeb, ydeb, xfin, yfin, profcol.data(), proflig.data());
 
     measure::divideProfile(profcol.data(), xdeb, xfin, measure::profileDivisor(ydeb, yfin));
     measure::divideProfile(proflig.data(), ydeb, yfin, measure::profileDivisor(xdeb, xfin));

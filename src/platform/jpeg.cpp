@@ -13,6 +13,7 @@
 #include <jerror.h>
 
 #include "platform/exceptions.h"
+#include "platform/large_image.h"
 #include "platform/picture_files.h"
 
 namespace {
@@ -119,7 +120,7 @@ int runDecoder(Job& job)
     const QImage::Format format = quantise ? QImage::Format_Indexed8
                                   : grey   ? QImage::Format_Grayscale8
                                            : QImage::Format_RGB888;
-    *job.out = QImage(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), format);
+    *job.out = largeImage(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), format);
     if (job.out->isNull())
         ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 4);
     if (quantise) {

@@ -4,6 +4,7 @@
 
 #include "platform/bmp.h"
 #include "platform/picture_files.h"
+#include "platform/large_image.h"
 
 namespace {
 
@@ -29,31 +30,10 @@ void TBitmap::loadFromFile(const QString& path)
     setImage(decodeBmp(readPictureFile(path)));
 }
 
-int TBitmap::pixelInside(int x, int y) const
-{
-    switch (image_.format()) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        return colorValue(reinterpret_cast<const QRgb*>(image_.constScanLine(y))[x]);
-    case QImage::Format_Indexed8: {
-        const int index = image_.constScanLine(y)[x];
-        const auto& table = image_.colorTable();
-        return index < table.size() ? colorValue(table[index]) : 0;
-    }
-    case QImage::Format_RGB888: {
-        const uchar* p = image_.constScanLine(y) + 3 * x;
-        return p[0] + 256 * p[1] + 65536 * p[2];
-    }
-    default:
-        return colorValue(image_.pixel(x, y));
-    }
-}
-
 QImage& TBitmap::imageForDrawing()
 {
     if (image_.format() != QImage::Format_RGB32 && image_.format() != QImage::Format_ARGB32)
-        image_ = image_.convertToFormat(QImage::Format_RGB32);
+        image_ = largeRgb32Copy(image_);
     image_.detach();
     return image_;
 }

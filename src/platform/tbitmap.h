@@ -8,6 +8,8 @@
 #include <QPoint>
 #include <QString>
 
+#include "platform/image_pixels.h"
+
 class TBitmap;
 
 // The drawing surface of a bitmap. Its settings (font colour, brush, pen and pen position) belong
@@ -61,12 +63,7 @@ public:
     int height() const { return image_.height(); }
 
     // A direct read of the pixel buffer: red + 256 green + 65536 blue, -1 outside.
-    int pixel(int x, int y) const
-    {
-        if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height())
-            return -1;
-        return pixelInside(x, y);
-    }
+    int pixel(int x, int y) const { return ImagePixels(image_)(x, y); }
 
     // Takes the other's pixels, size and palette (shared until one is drawn on).
     void assign(const TBitmap& other) { setImage(other.image_); }
@@ -91,14 +88,9 @@ public:
     }
 
 private:
-    int pixelInside(int x, int y) const;
-
     QImage image_;
     TCanvas canvas_;
     std::function<void()> onChange_;
 };
 
 inline int TCanvas::pixel(int x, int y) const { return owner_.pixel(x, y); }
-
-// The value a colour reads as: red + 256 green + 65536 blue.
-inline int colorValue(QRgb rgb) { return qRed(rgb) + 256 * qGreen(rgb) + 65536 * qBlue(rgb); }

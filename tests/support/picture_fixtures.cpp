@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <jpeglib.h>
 
@@ -288,4 +290,19 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write fixture");
+}
+
+QImage djpegDecode(const QString& path)
+{
+    const QString djpeg = QStandardPaths::findExecutable(QStringLiteral("djpeg"));
+    if (djpeg.isEmpty())
+        return QImage();
+    QProcess p;
+    p.start(djpeg, {QStringLiteral("-dct"), QStringLiteral("float"), QStringLiteral("-pnm"), path});
+    if (!p.waitForFinished())
+        throw std::runtime_error("djpeg did not finish");
+    const QImage image = QImage::fromData(p.readAllStandardOutput(), "PPM").convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        throw std::runtime_error("djpeg gave no image");
+    return image;
 }

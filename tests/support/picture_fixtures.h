@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QRgb>
 #include <QString>
@@ -38,3 +39,7 @@ QByteArray emfBytes();
 QByteArray icoFile();
 
 void writeFile(const QString& path, const QByteArray& bytes);
+
+// djpeg's decoding of a JPEG file with the float IDCT, in 32 bits; a null image when djpeg is not
+// installed.
+QImage djpegDecode(const QString& path);

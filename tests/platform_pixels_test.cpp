@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include <QTemporaryDir>
+
+#include "platform/bmp.h"
+#include "platform/image_pixels.h"
+#include "platform/jpeg.h"
+#include "platform/large_image.h"
+#include "platform/tbitmap.h"
+#include "support/picture_fixtures.h"
+
+namespace {
+
+const QList<QRgb> palette16 = {qRgb(0, 0, 0),     qRgb(255, 0, 0),    qRgb(0, 255, 0),   qRgb(0, 0, 255),
+                               qRgb(10, 20, 30),  qRgb(40, 50, 60),   qRgb(70, 80, 90),  qRgb(100, 110, 120),
+                               qRgb(1, 2, 3),     qRgb(4, 5, 6),      qRgb(7, 8, 9),     qRgb(200, 201, 202),
+                               qRgb(250, 251, 252), qRgb(13, 14, 15), qRgb(16, 17, 18), qRgb(255, 255, 255)};
+
+std::uint32_t gradient(int x, int y)
+{
+    return std::uint32_t((x * 7) & 255) << 16 | std::uint32_t((y * 5) & 255) << 8 | std::uint32_t((x * 3 + y) & 255);
+}
+
+QImage decodedJpeg(int components)
+{
+    TJPEGImage jpeg;
+    jpeg.loadFromData(jpegFile(23, 9, components, 85, gradient));
+    return jpeg.bitmap();
+}
+
+// Indices 14 and 15 lie past a colour table of 14 entries.
+QImage shortPalette()
+{
+    QImage image(19, 6, QImage::Format_Indexed8);
+    image.setColorTable(palette16.mid(0, 14));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, uint((x + 3 * y) % 16));
+    return image;
+}
+
+QImage premultiplied()
+{
+    QImage image(7, 5, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            reinterpret_cast<QRgb*>(image.scanLine(y))[x] = qRgba(x * 30, y * 40, x * y, 40 * x);
+    return image;
+}
+
+// What a pixel reads as, through QImage's own colour lookup: -1 outside.
+int referenceValue(const QImage& image, int x, int y)
+{
+    if (!image.valid(x, y))
+        return -1;
+    return colorValue(image.pixel(x, y));
+}
+
+TEST(PixelReads, EveryFormatReadsTheSameOneByOneAndRowByRow)
+{
+    const auto index = [](int x, int y) { return std::uint32_t((x + 2 * y) % 16); };
+    const struct {
+        const char* name;
+        QImage image;
+        QImage::Format format;
+    } cases[] = {
+        {"colour JPEG, 24 bits", decodedJpeg(3), QImage::Format_RGB888},
+        {"grey JPEG, 236 levels", decodedJpeg(1), QImage::Format_Indexed8},
+        {"8-bit BMP", decodeBmp(bmpFile(8, BmpCompression::None, 13, 4, palette16, index)), QImage::Format_Indexed8},
+        {"RLE8 BMP", decodeBmp(bmpFile(8, BmpCompression::Rle8, 13, 4, palette16, index)), QImage::Format_Indexed8},
+        {"RLE4 BMP", decodeBmp(bmpFile(4, BmpCompression::Rle4, 13, 4, palette16, index)), QImage::Format_Indexed8},
+        {"1-bit BMP", decodeBmp(bmpFile(1, BmpCompression::None, 13, 4, {qRgb(9, 8, 7), qRgb(250, 240, 230)},
+                                        [](int x, int y) { return std::uint32_t((x + y) % 2); })),
+         QImage::Format_Mono},
+        {"24-bit BMP", decodeBmp(bmpFile(24, BmpCompression::None, 13, 4, {}, gradient)), QImage::Format_RGB32},
+        {"32-bit BMP", decodeBmp(bmpFile(32, BmpCompression::None, 13, 4, {}, gradient)), QImage::Format_RGB32},
+        {"indices past the colour table", shortPalette(), QImage::Format_Indexed8},
+        {"premultiplied, read as stored", premultiplied(), QImage::Format_ARGB32_Premultiplied},
+        {"no image", QImage(), QImage::Format_Invalid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.image.format(), c.format) << "the fixture holds the format it stands for";
+        TBitmap bitmap;
+        bitmap.setImage(c.image);
+        const ImagePixels pixels(c.image);
+        const int w = c.image.width(), h = c.image.height();
+        for (int y = -2; y < h + 2; ++y) {
+            std::vector<int> row;
+            pixels.readRow(y, -3, w + 2, [&](int x, int v) {
+                EXPECT_EQ(x, -3 + static_cast<int>(row.size())) << "columns in increasing order";
+                row.push_back(v);
+            });
+            ASSERT_EQ(row.size(), static_cast<std::size_t>(w + 6));
+            for (int x = -3; x <= w + 2; ++x) {
+                const int expected = referenceValue(c.image, x, y);
+                ASSERT_EQ(pixels(x, y), expected) << x << "," << y;
+                ASSERT_EQ(row[x + 3], expected) << x << "," << y;
+                ASSERT_EQ(bitmap.pixel(x, y), expected) << x << "," << y;
+                ASSERT_EQ(bitmap.canvas()->pixel(x, y), expected) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(PixelReads, RowsCutAtEitherEdgeOrWhollyOutside)
+{
+    QImage image(4, 2, QImage::Format_RGB32);
+    for (int x = 0; x < 4; ++x) {
+        image.setPixel(x, 0, qRgb(x + 1, 0, 0));
+        image.setPixel(x, 1, qRgb(0, 0, x + 1));
+    }
+    const ImagePixels pixels(image);
+    const struct {
+        int y, x0, x1;
+        std::vector<int> expected;
+    } cases[] = {
+        {0, 0, 3, {1, 2, 3, 4}},
+        {1, 2, 5, {3 * 65536, 4 * 65536, -1, -1}},
+        {0, -2, 0, {-1, -1, 1}},
+        {0, 5, 7, {-1, -1, -1}},
+        {0, -4, -2, {-1, -1, -1}},
+        {2, 0, 1, {-1, -1}},
+        {-1, 0, 1, {-1, -1}},
+        {0, 3, 2, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> row;
+        pixels.readRow(c.y, c.x0, c.x1, [&](int, int v) { row.push_back(v); });
+        EXPECT_EQ(row, c.expected) << c.y << ": " << c.x0 << ".." << c.x1;
+    }
+}
+
+TEST(LargeImages, LaidOutAsQImageLaysThemOutAndDetachedOnDrawing)
+{
+    const struct {
+        int width, height;
+        QImage::Format format;
+    } cases[] = {
+        {1501, 1003, QImage::Format_RGB888},   // 4.5 MB, odd width: padded scan lines
+        {2999, 1401, QImage::Format_Indexed8}, // 4.2 MB
+        {1201, 1001, QImage::Format_RGB32},    // 4.8 MB
+        {40, 30, QImage::Format_RGB888},       // small: an ordinary image
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        QImage image = largeImage(c.width, c.height, c.format);
+        const QImage plain(c.width, c.height, c.format);
+        ASSERT_EQ(image.size(), plain.size());
+        ASSERT_EQ(image.format(), c.format);
+        ASSERT_EQ(image.bytesPerLine(), plain.bytesPerLine());
+        if (c.format == QImage::Format_Indexed8)
+            image.setColorTable(palette16);
+        for (int y = 0; y < c.height; ++y)
+            std::fill_n(image.scanLine(y), image.bytesPerLine(), uchar(y % 16));
+        const QImage shared = image;
+        image.setPixel(c.width - 1, c.height - 1, c.format == QImage::Format_Indexed8 ? 3u : 0xFFFFFFFFu);
+        EXPECT_EQ(shared.constScanLine(c.height - 1)[image.bytesPerLine() - 1], uchar((c.height - 1) % 16))
+            << "a copy keeps the pixels it had";
+        EXPECT_EQ(shared.constScanLine(c.height / 2)[0], uchar((c.height / 2) % 16));
+    }
+}
+
+TEST(LargeImages, ThirtyTwoBitCopiesHoldWhatQImagesConversionGives)
+{
+    const auto filled = [](int w, int h, QImage::Format format) {
+        QImage image(w, h, format);
+        // Entries 14 and 15 lie past the table; entry 13 is half transparent.
+        QList<QRgb> table = palette16.mid(0, 14);
+        table[13] = qRgba(13, 14, 15, 128);
+        image.setColorTable(table);
+        for (int y = 0; y < h; ++y)
+            for (int i = 0; i < image.bytesPerLine(); ++i)
+                image.scanLine(y)[i] = uchar(format == QImage::Format_Indexed8 ? (i + y) % 16 : i * 7 + y);
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(1234);
+        return image;
+    };
+    const struct {
+        int width, height;
+        QImage::Format format;
+    } cases[] = {
+        {1501, 1003, QImage::Format_RGB888}, {23, 9, QImage::Format_RGB888},   {2999, 1401, QImage::Format_Indexed8},
+        {23, 9, QImage::Format_Indexed8},    {21, 5, QImage::Format_ARGB32_Premultiplied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        const QImage source = filled(c.width, c.height, c.format);
+        const QImage copy = largeRgb32Copy(source);
+        const QImage expected = source.convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(copy.format(), QImage::Format_RGB32);
+        ASSERT_EQ(copy.size(), expected.size());
+        EXPECT_EQ(copy.dotsPerMeterX(), 2835);
+        EXPECT_EQ(copy.dotsPerMeterY(), 1234);
+        for (int y = 0; y < c.height; ++y)
+            ASSERT_EQ(std::memcmp(copy.constScanLine(y), expected.constScanLine(y), 4 * std::size_t(c.width)), 0)
+                << "row " << y;
+    }
+}
+
+TEST(LargeImages, ALargeColourJpegDecodesAsDjpegDecodesIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.jpg");
+    writeFile(path, jpegFile(1501, 1003, 3, 80, gradient));
+    const QImage expected = djpegDecode(path).convertToFormat(QImage::Format_RGB888);
+    if (expected.isNull())
+        GTEST_SKIP() << "djpeg is not installed";
+    ASSERT_EQ(expected.size(), QSize(1501, 1003));
+
+    TJPEGImage jpeg;
+    jpeg.loadFromFile(path);
+    const QImage decoded = jpeg.bitmap();
+    ASSERT_EQ(decoded.format(), QImage::Format_RGB888);
+    for (int y = 0; y < decoded.height(); ++y)
+        ASSERT_EQ(std::memcmp(decoded.constScanLine(y), expected.constScanLine(y), 3 * 1501), 0) << "row " << y;
+}
+
+}  // namespace
