@@ -1,10 +1,13 @@
 #include "calc/calcserver.h"
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStandardPaths>
 
 #include <com/sun/star/awt/XWindow.hpp>
@@ -17,24 +20,18 @@
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/table/XCell.hpp>
-#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <cppuhelper/bootstrap.hxx>
+
+#include "calc/celltext.h"
+#include "calc/officestart.h"
+#include "calc/unostring.h"
 
 namespace css = com::sun::star;
 using css::uno::Reference;
 using css::uno::UNO_QUERY_THROW;
 
 namespace {
-
-QString fromOUString(const rtl::OUString& s)
-{
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(s.getStr()), s.getLength());
-}
-
-rtl::OUString toOUString(const QString& s)
-{
-    return rtl::OUString(reinterpret_cast<const sal_Unicode*>(s.utf16()), sal_Int32(s.size()));
-}
 
 // A UNO failure goes back to the caller as a server error carrying the office's own message.
 HRESULT serverError(ExcepInfo* info, const QString& description)
@@ -52,6 +49,9 @@ HRESULT unoCall(ExcepInfo* info, F&& f)
 {
     try {
         return f();
+    } catch (const css::lang::DisposedException&) {
+        // The office was closed or ended under the call; its own words name only its internals.
+        return serverError(info, QStringLiteral("La connexion à LibreOffice Calc a été perdue"));
     } catch (const css::uno::Exception& e) {
         return serverError(info, fromOUString(e.Message));
     }
@@ -186,10 +186,16 @@ private:
         if (!session_->activeSheet.is())
             return serverError(info, QStringLiteral("Aucun classeur actif"));
         return unoCall(info, [&] {
-            // Written as text, never read as a number: the program hands over its table texts.
-            Reference<css::text::XTextRange> cell(
-                session_->activeSheet->getCellByPosition(column.toInt() - 1, row.toInt() - 1), UNO_QUERY_THROW);
-            cell->setString(toOUString(value.toString()));
+            // One call finds the cell and one fills it: a text that reads as a number in the locale the
+            // program writes its numbers in goes in as that number, as typed input would; any other
+            // text stays the very text.
+            const Reference<css::table::XCell> cell =
+                session_->activeSheet->getCellByPosition(column.toInt() - 1, row.toInt() - 1);
+            const QString text = value.toString();
+            if (const std::optional<double> number = celltext::plainDecimal(text, QLocale().decimalPoint()))
+                cell->setValue(*number);
+            else
+                cell->setFormula(toOUString(celltext::textFormula(text)));
             return S_OK;
         });
     }
@@ -201,24 +207,24 @@ private:
 // went away (the user may quit it between two exports).
 class CalcOffice {
 public:
-    explicit CalcOffice(QString programDir) : programDir_(std::move(programDir)) {}
+    CalcOffice(QString programDir, std::chrono::milliseconds startDeadline)
+        : programDir_(std::move(programDir)), startDeadline_(startDeadline)
+    {
+    }
 
     HRESULT createApplication(std::shared_ptr<IDispatch>& object)
     {
         try {
             Reference<css::frame::XDesktop2> desktop = join();
             if (!desktop.is()) {
-                prepareUnoEnvironment(programDir_);
-                // Starts the office, or hands over to the one already running on the same profile,
-                // and waits until it answers.
-                context_ = cppu::bootstrap();
+                context_ = start();
+                if (!context_.is())
+                    return CO_E_SERVER_EXEC_FAILURE;
                 desktop = css::frame::Desktop::create(context_);
             }
             object = std::make_shared<Application>(desktop);
             return S_OK;
         } catch (const css::uno::Exception&) {
-            context_.clear();
-        } catch (const cppu::BootstrapException&) {
             context_.clear();
         }
         return CO_E_SERVER_EXEC_FAILURE;
@@ -237,8 +243,23 @@ private:
         }
     }
 
+    Reference<css::uno::XComponentContext> start()
+    {
+        collectEnded(launched_);
+        prepareUnoEnvironment(programDir_);
+        if (!local_.is())
+            local_ = cppu::defaultBootstrap_InitialComponentContext();
+        const StartedOffice office = startOffice(local_, programDir_, startDeadline_);
+        if (office.process != 0)
+            launched_.push_back(office.process);
+        return office.context;
+    }
+
     QString programDir_;
-    Reference<css::uno::XComponentContext> context_;
+    std::chrono::milliseconds startDeadline_;
+    Reference<css::uno::XComponentContext> local_;    // this process's own UNO runtime
+    Reference<css::uno::XComponentContext> context_;  // the office's, while it answers
+    std::vector<pid_t> launched_;                     // offices started here that run on
 };
 
 }  // namespace
@@ -267,12 +288,12 @@ void prepareUnoEnvironment(const QString& programDir)
                 "vnd.sun.star.pathname:" + QFile::encodeName(QDir(programDir).filePath(QStringLiteral("fundamentalrc"))));
 }
 
-OleRegistration registerCalcServer()
+OleRegistration registerCalcServer(std::chrono::milliseconds startDeadline)
 {
     const QString programDir = officeProgramDir();
     if (programDir.isEmpty())
         return {};
-    auto office = std::make_shared<CalcOffice>(programDir);
+    auto office = std::make_shared<CalcOffice>(programDir, startDeadline);
     return OleRegistration(QStringLiteral("Excel.Application"),
                            [office](std::shared_ptr<IDispatch>& object) { return office->createApplication(object); });
 }
