@@ -38,6 +38,7 @@
 #include "platform/exceptions.h"
 #include "platform/numtext.h"
 #include "support/fixtures.h"
+#include "support/office_profile.h"
 
 namespace css = com::sun::star;
 using css::uno::Reference;
@@ -76,21 +77,9 @@ public:
             return false;
         }
         qputenv("DISPLAY", ":" + number.trimmed());
-        profile = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvaline-calc-XXXXXX"));
-        QDir(profile->path()).mkpath(QStringLiteral("user"));
-        // No first-start dialogs in front of the documents.
-        QFile settings(profile->filePath(QStringLiteral("user/registrymodifications.xcu")));
-        if (settings.open(QIODevice::WriteOnly)) {
-            settings.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
-</oor:items>
-)");
-            settings.close();
-        }
+        profile = std::make_unique<PrivateProfile>();
         // The office started here, and every one the server starts, take this profile.
-        qputenv("UserInstallation", QUrl::fromLocalFile(profile->path()).toEncoded());
+        qputenv("UserInstallation", profile->installation());
         prepareUnoEnvironment(officeProgramDir());
         try {
             context = cppu::bootstrap();
@@ -120,7 +109,7 @@ public:
         // Let the office leave its profile before the folder goes.
         QElapsedTimer waited;
         waited.start();
-        while (QFile::exists(profile->filePath(QStringLiteral(".lock"))) && waited.elapsed() < 20000)
+        while (QFile::exists(profile->profilePath() + QStringLiteral("/.lock")) && waited.elapsed() < 20000)
             QThread::msleep(100);
         display.terminate();
         display.waitForFinished(5000);
@@ -128,7 +117,7 @@ public:
 
 private:
     Reference<css::uno::XComponentContext> context;
-    std::unique_ptr<QTemporaryDir> profile;
+    std::unique_ptr<PrivateProfile> profile;
     QProcess display;
 };
 
