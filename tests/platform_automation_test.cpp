@@ -6,6 +6,9 @@
 #include <tuple>
 #include <optional>
 
+#include <QApplication>
+#include <QCursor>
+
 #include "support/fixtures.h"
 
 namespace {
@@ -33,6 +36,13 @@ struct Script {
     std::vector<Put> cells;
     IDispatch* lastApplication = nullptr;
     IDispatch* lastWorkbook = nullptr;
+    std::vector<int> cursors;  // the pointer's shape at each creation and call, -1 for none set
+
+    void noteCursor()
+    {
+        const QCursor* cursor = QApplication::overrideCursor();
+        cursors.push_back(cursor ? int(cursor->shape()) : -1);
+    }
 };
 
 // One scripted automation object: the application, its workbooks collection or a workbook.
@@ -59,6 +69,7 @@ public:
         const QString member = members_[id - 1];
         auto is = [&](const char* n) { return member.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
         script_->events.push_back(name_ + QLatin1Char(' ') + member);
+        script_->noteCursor();
         if (const auto& f = script_->failure; f && is(f->member.toLatin1().constData()) && ++calls_[member] == f->onCall) {
             info->description = f->description;
             info->scode = f->scode;
@@ -109,6 +120,7 @@ protected:
     {
         WindowTest::SetUp();
         registration = OleRegistration(QStringLiteral("Excel.Application"), [s = script](std::shared_ptr<IDispatch>& object) {
+            s->noteCursor();
             if (failed(s->creation))
                 return s->creation;
             auto app = std::make_shared<ScriptedObject>(
@@ -166,6 +178,24 @@ TEST_F(Export, CallsTheServerInTheOrderOfTheSteps)
     }
     EXPECT_EQ(form->xlappli.dispatch(), script->lastApplication);
     EXPECT_EQ(form->xlclasseur.dispatch(), script->lastWorkbook);
+}
+
+// The export waits for the server on the window thread: the wait cursor shows from the creation to
+// the last cell, and goes when the click ends.
+TEST_F(Export, ShowsTheWaitCursorWhileItWaitsForTheServer)
+{
+    fill(form->grillv, {{"30", "5", "1,50"}});
+    form->nbmesv = 1;
+    form->Button1->click();
+    ASSERT_EQ(script->cursors.size(), 1u + 3u + 8u + 6u);  // creation, visible/Workbooks/Add, the cells
+    EXPECT_EQ(script->cursors, std::vector<int>(script->cursors.size(), int(Qt::WaitCursor)));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    script->cursors.clear();
+    script->creation = CO_E_SERVER_EXEC_FAILURE;
+    form->Button1->click();
+    EXPECT_EQ(script->cursors, std::vector<int>{int(Qt::WaitCursor)});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(Export, WithBothCountsZeroWritesTheHeadersOnly)
@@ -266,10 +296,13 @@ TEST_F(Export, ReportsEachFailureTheWayOfTheTable)
         EXPECT_EQ(prompter.boxes[0].caption, QStringLiteral("Orvaline B-V"));
         EXPECT_EQ(prompter.boxes[0].flags, MB_OK | MB_ICONERROR);
         EXPECT_EQ(form->grillv->cell(0, 1), QStringLiteral("10"));  // the sort stands in every case
-        EXPECT_EQ(form->xlappli.dispatch() == firstApplication, !c.newApplication);
-        EXPECT_EQ(form->xlclasseur.dispatch() == firstWorkbook, !c.newWorkbook);
-        EXPECT_FALSE(form->xlappli.isEmpty());
-        EXPECT_FALSE(form->xlclasseur.isEmpty());
+        if (c.newApplication)
+            ASSERT_NE(script->lastApplication, firstApplication);
+        if (c.newWorkbook)
+            ASSERT_NE(script->lastWorkbook, firstWorkbook);
+        EXPECT_EQ(form->xlappli.dispatch(), c.newApplication ? script->lastApplication : firstApplication);
+        EXPECT_EQ(form->xlclasseur.dispatch(), c.newWorkbook ? script->lastWorkbook : firstWorkbook);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor stays after the failure";
         EXPECT_EQ(script->cells.size(), c.cellsWritten);
         TearDown();
     }
