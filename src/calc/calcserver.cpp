@@ -1,6 +1,7 @@
 #include "calc/calcserver.h"
 
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -245,6 +246,8 @@ private:
 
     Reference<css::uno::XComponentContext> start()
     {
+        // A write to an office that has gone must fail its call, not end the program with the tables.
+        std::signal(SIGPIPE, SIG_IGN);
         collectEnded(launched_);
         prepareUnoEnvironment(programDir_);
         if (!local_.is())

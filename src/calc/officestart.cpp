@@ -63,9 +63,15 @@ public:
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
         posix_spawnattr_setpgroup(&attributes, 0);
+        // Only the standard streams go along: an office holding the program's other descriptors (its
+        // connections to offices, to the display) would read from them or keep them open after it.
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addclosefrom_np(&files, 3);
         pid_t pid = 0;
-        if (posix_spawn(&pid, path.c_str(), nullptr, &attributes, pointers(args).data(), pointers(env).data()) == 0)
+        if (posix_spawn(&pid, path.c_str(), &files, &attributes, pointers(args).data(), pointers(env).data()) == 0)
             pid_ = pid;
+        posix_spawn_file_actions_destroy(&files);
         posix_spawnattr_destroy(&attributes);
     }
     ~LaunchedOffice()
