@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -290,6 +291,21 @@ TEST_F(OfficeStart, AStartThatFailsIsReportedAndLeavesNothingRunning)
         EXPECT_EQ(prompter.boxes.size(), 2u);
         EXPECT_EQ(starts().size(), 2u) << "a later click starts again";
     }
+}
+
+// The office outlives the program and must not hold or read what the program has open (its
+// connections to other offices among them).
+TEST_F(OfficeStart, TheLaunchedOfficeGetsNoneOfTheProgramsDescriptors)
+{
+    const QString marker = folder.filePath(QStringLiteral("held-by-the-program"));
+    const int held = ::open(QFile::encodeName(marker).constData(), O_CREAT | O_RDWR, 0600);  // no close-on-exec
+    ASSERT_GE(held, 0);
+    ASSERT_NO_FATAL_FAILURE(standIn("exec ls -l /proc/self/fd > \"$0.fds\"\n", 500ms));
+    form->Button1->click();
+    ::close(held);
+    QFile fds(folder.filePath(QStringLiteral("soffice.fds")));
+    ASSERT_TRUE(fds.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(fds.readAll().contains(QFile::encodeName(marker)));
 }
 
 TEST_F(OfficeStart, WithoutADisplayNoOfficeIsStartedAndTheExportFails)
