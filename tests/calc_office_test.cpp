@@ -270,10 +270,11 @@ TEST_F(OfficeStart, AStartThatFailsIsReportedAndLeavesNothingRunning)
         EXPECT_EQ(prompter.boxes[0].text, serverFailure);
         EXPECT_EQ(prompter.boxes[0].caption, QStringLiteral("Orvaline B-V"));
         EXPECT_EQ(prompter.boxes[0].flags, MB_OK | MB_ICONERROR);
-        if (c.waitsForTheDeadline)
+        if (c.waitsForTheDeadline) {
             EXPECT_GE(took, c.deadline.count());
-        else
+        } else {
             EXPECT_LT(took, 20000) << "waited for the deadline";
+        }
         EXPECT_TRUE(form->xlappli.isEmpty());
         EXPECT_TRUE(form->xlclasseur.isEmpty());
         EXPECT_EQ(form->grillv->cell(2, 1), QStringLiteral("12"));
@@ -284,8 +285,9 @@ TEST_F(OfficeStart, AStartThatFailsIsReportedAndLeavesNothingRunning)
         ASSERT_EQ(launched.size(), 1u);
         EXPECT_TRUE(waitUntilGone(launched[0])) << "the launched program runs on";
         QFile child(folder.filePath(QStringLiteral("soffice.child")));
-        if (child.open(QIODevice::ReadOnly))
+        if (child.open(QIODevice::ReadOnly)) {
             EXPECT_TRUE(waitUntilGone(pid_t(child.readAll().trimmed().toInt()))) << "what it started runs on";
+        }
 
         form->Button1->click();
         EXPECT_EQ(prompter.boxes.size(), 2u);

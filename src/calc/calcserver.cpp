@@ -74,35 +74,25 @@ struct CalcSession {
 };
 
 // A workbook: the program only keeps it, so it answers no member.
-class Workbook : public IDispatch {
+class Workbook : public DispatchTable {
 public:
     explicit Workbook(Reference<css::frame::XModel> model) : model_(std::move(model)) {}
-    HRESULT getIDsOfNames(const QString&, DISPID&) override { return DISP_E_UNKNOWNNAME; }
-    HRESULT invoke(DISPID, std::uint16_t, const DispParams&, OleVariant*, ExcepInfo*) override
-    {
-        return DISP_E_MEMBERNOTFOUND;
-    }
 
 private:
     Reference<css::frame::XModel> model_;
 };
 
-class Workbooks : public IDispatch {
+class Workbooks : public DispatchTable {
 public:
-    explicit Workbooks(std::shared_ptr<CalcSession> session) : session_(std::move(session)) {}
-
-    HRESULT getIDsOfNames(const QString& name, DISPID& id) override
+    explicit Workbooks(std::shared_ptr<CalcSession> session) : session_(std::move(session))
     {
-        return findMemberName(name, {QStringLiteral("Add")}, id);
+        setMembers({{QStringLiteral("Add"), Kind::Get, 0,
+                     [this](const DispParams&, OleVariant* result, ExcepInfo* info) { return add(result, info); }}});
     }
 
-    HRESULT invoke(DISPID id, std::uint16_t flags, const DispParams& params, OleVariant* result,
-                   ExcepInfo* info) override
+private:
+    HRESULT add(OleVariant* result, ExcepInfo* info)
     {
-        if (id != 1 || !(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)))
-            return DISP_E_MEMBERNOTFOUND;
-        if (params.args.size() != 0)
-            return DISP_E_BADPARAMCOUNT;
         return unoCall(info, [&] {
             // A new Calc document; it opens shown only once the application is visible.
             css::uno::Sequence<css::beans::PropertyValue> arguments(1);
@@ -120,66 +110,46 @@ public:
         });
     }
 
-private:
     std::shared_ptr<CalcSession> session_;
 };
 
-class Application : public IDispatch {
+class Application : public DispatchTable {
 public:
-    enum Member { Visible = 1, WorkbooksMember, Cells };
-
     explicit Application(Reference<css::frame::XDesktop2> desktop) : session_(std::make_shared<CalcSession>())
     {
         session_->desktop = std::move(desktop);
-    }
-
-    HRESULT getIDsOfNames(const QString& name, DISPID& id) override
-    {
-        static const std::vector<QString> names = {QStringLiteral("visible"), QStringLiteral("Workbooks"),
-                                                   QStringLiteral("cells")};
-        return findMemberName(name, names, id);
-    }
-
-    HRESULT invoke(DISPID id, std::uint16_t flags, const DispParams& params, OleVariant* result,
-                   ExcepInfo* info) override
-    {
-        const bool isPut = (flags & DISPATCH_PROPERTYPUT) && params.namedArgs.size() == 1 &&
-                           params.namedArgs[0] == DISPID_PROPERTYPUT;
-        const bool isGet = flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET);
-        switch (id) {
-        case Visible:
-            if (!isPut)
-                return DISP_E_MEMBERNOTFOUND;
-            if (params.positionalCount() != 0)
-                return DISP_E_BADPARAMCOUNT;
-            if (params.args[0].vt() != VT_BOOL && params.args[0].vt() != VT_I4)
-                return DISP_E_TYPEMISMATCH;
-            return unoCall(info, [&] {
-                session_->visible = params.args[0].toBool();
-                for (const auto& model : session_->workbooks)
-                    session_->showWorkbook(model);
-                return S_OK;
-            });
-        case WorkbooksMember:
-            if (!isGet)
-                return DISP_E_MEMBERNOTFOUND;
-            if (params.args.size() != 0)
-                return DISP_E_BADPARAMCOUNT;
-            if (result)
-                *result = OleVariant(std::make_shared<Workbooks>(session_));
-            return S_OK;
-        case Cells:
-            if (!isPut)
-                return DISP_E_MEMBERNOTFOUND;
-            if (params.positionalCount() != 2)
-                return DISP_E_BADPARAMCOUNT;
-            return putCell(params.positional(0), params.positional(1), params.args[0], info);
-        default:
-            return DISP_E_MEMBERNOTFOUND;
-        }
+        setMembers({
+            {QStringLiteral("visible"), Kind::Put, 0,
+             [this](const DispParams& p, OleVariant*, ExcepInfo* info) { return putVisible(p.putValue(), info); }},
+            {QStringLiteral("Workbooks"), Kind::Get, 0,
+             [this](const DispParams&, OleVariant* result, ExcepInfo*) { return workbooks(result); }},
+            {QStringLiteral("cells"), Kind::Put, 2,
+             [this](const DispParams& p, OleVariant*, ExcepInfo* info) {
+                 return putCell(p.positional(0), p.positional(1), p.putValue(), info);
+             }},
+        });
     }
 
 private:
+    HRESULT putVisible(const OleVariant& value, ExcepInfo* info)
+    {
+        if (value.vt() != VT_BOOL && value.vt() != VT_I4)
+            return DISP_E_TYPEMISMATCH;
+        return unoCall(info, [&] {
+            session_->visible = value.toBool();
+            for (const auto& model : session_->workbooks)
+                session_->showWorkbook(model);
+            return S_OK;
+        });
+    }
+
+    HRESULT workbooks(OleVariant* result)
+    {
+        if (result)
+            *result = OleVariant(std::make_shared<Workbooks>(session_));
+        return S_OK;
+    }
+
     HRESULT putCell(const OleVariant& row, const OleVariant& column, const OleVariant& value, ExcepInfo* info)
     {
         if (row.vt() != VT_I4 || column.vt() != VT_I4 || value.vt() != VT_BSTR)
