@@ -1,14 +1,22 @@
 // The export of 100 stars (8 + 6 x 100 = 608 puts, each with its own name lookup) against a plain
-// UNO loop writing the same 608 cells into a new Calc document, on one office, in one run.
+// UNO loop writing the same 608 cells into a new Calc document the usual way (find the cell, ask it
+// for its text, set the text), on one office, in one run; and the first export's connection to an
+// office already running, against the 100 ms a user should wait for it at most.
 // Run under a display: xvfb-run -a build/bench/calc_export_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <string>
+#include <vector>
 #include <map>
 #include <memory>
 
 #include <QApplication>
 #include <QDir>
+#include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -27,6 +35,8 @@
 #include "app/application.h"
 #include "app/tform1.h"
 #include "calc/calcserver.h"
+#include "calc/unostring.h"
+#include "platform/automation.h"
 #include "ratio_reporter.h"
 
 namespace css = com::sun::star;
@@ -40,10 +50,7 @@ constexpr int cellsPerExport = 8 + 6 * stars;
 
 Reference<css::frame::XDesktop2> desktop;
 
-rtl::OUString toOUString(const QString& s)
-{
-    return rtl::OUString(reinterpret_cast<const sal_Unicode*>(s.utf16()), sal_Int32(s.size()));
-}
+constexpr double connectionGoalSeconds = 0.100;
 
 void closeAllSpreadsheets()
 {
@@ -55,7 +62,8 @@ void closeAllSpreadsheets()
     }
 }
 
-// The same texts on both sides of the comparison: x as an integer, the rest with a decimal comma.
+// The same texts on both sides of the comparison, as the program writes them for a French user: x
+// as an integer, the rest with a decimal comma.
 QString starText(int r, int c) { return QString::number(r * 10 + c) + QStringLiteral(",5"); }
 
 void BM_Export(benchmark::State& state)
@@ -68,6 +76,8 @@ void BM_Export(benchmark::State& state)
         }
     form.nbmesv = stars;
     form.nbmesb = stars;
+    const OleRegistration server = registerCalcServer();
+    createOleObject(QStringLiteral("Excel.Application"));  // joins the office before the timing starts
     for (auto _ : state) {
         form.Button1Click();
         state.PauseTiming();
@@ -112,12 +122,43 @@ BENCHMARK(BM_PlainUno)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime
 
 }  // namespace
 
+// What a first export waits for before its first call: the server of a program just started reaching
+// the office that runs already, timed in a process of its own as a new program's would be.
+double firstConnectionSeconds()
+{
+    const auto started = std::chrono::steady_clock::now();
+    const OleRegistration server = registerCalcServer();
+    createOleObject(QStringLiteral("Excel.Application"));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+// The median over a few new programs, each joining the office anew.
+double medianFirstConnection(const char* self)
+{
+    std::vector<double> times;
+    for (int i = 0; i < 7; ++i) {
+        QProcess program;
+        program.start(QString::fromLocal8Bit(self), {QStringLiteral("--first-connection")});
+        if (program.waitForFinished(120000) && program.exitCode() == 0)
+            times.push_back(program.readAllStandardOutput().trimmed().toDouble());
+    }
+    if (times.empty())
+        return 0;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     initApplication();
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    if (argc == 2 && std::string(argv[1]) == "--first-connection") {
+        std::printf("%.6f\n", firstConnectionSeconds());
+        return 0;
+    }
     const QString programDir = officeProgramDir();
     if (programDir.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "needs LibreOffice and an X display (xvfb-run)\n");
@@ -126,19 +167,32 @@ int main(int argc, char** argv)
     QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/orvaline-bench-XXXXXX"));
     qputenv("UserInstallation", QUrl::fromLocalFile(profile.path()).toEncoded());
     prepareUnoEnvironment(programDir);
+    // The office's own start, as the first export of a program meets it when no office runs yet.
+    const auto started = std::chrono::steady_clock::now();
+    {
+        const OleRegistration server = registerCalcServer();
+        createOleObject(QStringLiteral("Excel.Application"));
+    }
+    const std::chrono::duration<double, std::milli> officeStart = std::chrono::steady_clock::now() - started;
+    std::printf("office start: %.0f ms\n", officeStart.count());
+    // The benchmark's own connection, to close what the runs open.
     Reference<css::uno::XComponentContext> context = cppu::bootstrap();
     desktop = css::frame::Desktop::create(context);
     int status = 0;
     {
-        const OleRegistration server = registerCalcServer();
+        const double connection = medianFirstConnection(argv[0]);
         benchmark::Initialize(&argc, argv);
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         const double exportTime = reporter.seconds["BM_Export"];
         const double plainTime = reporter.seconds["BM_PlainUno"];
-        if (reporter.printRatio("export / plain UNO", "BM_Export", "BM_PlainUno") > 0)
+        if (exportTime > 0 && plainTime > 0)
             std::printf("per cell: export %.1f us, plain %.1f us\n", exportTime / cellsPerExport * 1e6,
                         plainTime / cellsPerExport * 1e6);
+        reporter.printRatio("export / plain UNO", "BM_Export", "BM_PlainUno");
+        if (connection > 0)
+            std::printf("first connection / 100 ms goal ratio: %.3f (%.1f ms)\n", connection / connectionGoalSeconds,
+                        connection * 1e3);
     }
     closeAllSpreadsheets();
     desktop->terminate();

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -290,6 +291,10 @@ TEST_F(Road, FromTwoImagesToTheCalcSheet)
     for (size_t r = 0; r < v.size(); ++r)
         expected.append(v[r] + b[r]);
 
+    // A number cell holds the number the program's text for it reads as.
+    auto holds = [](const QJsonValue& cell, const QString& text) {
+        return cell.isDouble() ? cell.toDouble() == QLocale().toDouble(text) : cell.toString() == text;
+    };
     QJsonArray sheet;
     for (int waited = 0; waited < 60000; waited += 1000, pause(1000)) {
         const QString out = xsession::run(QStringLiteral("/usr/bin/python3"),
@@ -300,7 +305,7 @@ TEST_F(Road, FromTwoImagesToTheCalcSheet)
         if (!sheets.isEmpty()) {
             sheet = sheets.first().toArray();
             if (sheet.size() > expected.size() - 1 &&
-                sheet[expected.size() - 1].toArray()[5].toString() == expected.last()[5])
+                holds(sheet[expected.size() - 1].toArray()[5], expected.last()[5]))
                 break;
         }
     }
@@ -308,7 +313,8 @@ TEST_F(Road, FromTwoImagesToTheCalcSheet)
     ASSERT_EQ(sheet.size(), expected.size() + 1) << "the sheet could not be read";
     for (int r = 0; r < expected.size(); ++r)
         for (int c = 0; c < 6; ++c)
-            EXPECT_EQ(sheet[r].toArray()[c].toString(), expected[r][c]) << "row " << r + 1 << " column " << c + 1;
+            EXPECT_TRUE(holds(sheet[r].toArray()[c], expected[r][c]))
+                << "row " << r + 1 << " column " << c + 1 << ": " << expected[r][c].toStdString();
     for (int c = 0; c < 6; ++c)
         EXPECT_EQ(sheet[expected.size()].toArray()[c].toString(), QString()) << "nothing below the last star";
 

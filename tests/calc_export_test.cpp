@@ -22,6 +22,7 @@
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/IndexOutOfBoundsException.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
@@ -32,9 +33,12 @@
 #include <cppuhelper/bootstrap.hxx>
 
 #include "calc/calcserver.h"
+#include "calc/celltext.h"
+#include "calc/unostring.h"
 #include "platform/exceptions.h"
 #include "platform/numtext.h"
 #include "support/fixtures.h"
+#include "support/office_profile.h"
 
 namespace css = com::sun::star;
 using css::uno::Reference;
@@ -42,11 +46,6 @@ using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 
 namespace {
-
-QString fromOUString(const rtl::OUString& s)
-{
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(s.getStr()), s.getLength());
-}
 
 // One office for the whole run, on a private profile so parallel test programs never meet, reached
 // by the test's own UNO connection; the program's server joins the same office.
@@ -78,21 +77,9 @@ public:
             return false;
         }
         qputenv("DISPLAY", ":" + number.trimmed());
-        profile = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvaline-calc-XXXXXX"));
-        QDir(profile->path()).mkpath(QStringLiteral("user"));
-        // No first-start dialogs in front of the documents.
-        QFile settings(profile->filePath(QStringLiteral("user/registrymodifications.xcu")));
-        if (settings.open(QIODevice::WriteOnly)) {
-            settings.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
-</oor:items>
-)");
-            settings.close();
-        }
+        profile = std::make_unique<PrivateProfile>();
         // The office started here, and every one the server starts, take this profile.
-        qputenv("UserInstallation", QUrl::fromLocalFile(profile->path()).toEncoded());
+        qputenv("UserInstallation", profile->installation());
         prepareUnoEnvironment(officeProgramDir());
         try {
             context = cppu::bootstrap();
@@ -122,7 +109,7 @@ public:
         // Let the office leave its profile before the folder goes.
         QElapsedTimer waited;
         waited.start();
-        while (QFile::exists(profile->filePath(QStringLiteral(".lock"))) && waited.elapsed() < 20000)
+        while (QFile::exists(profile->profilePath() + QStringLiteral("/.lock")) && waited.elapsed() < 20000)
             QThread::msleep(100);
         display.terminate();
         display.waitForFinished(5000);
@@ -130,11 +117,32 @@ public:
 
 private:
     Reference<css::uno::XComponentContext> context;
-    std::unique_ptr<QTemporaryDir> profile;
+    std::unique_ptr<PrivateProfile> profile;
     QProcess display;
 };
 
 Office* Office::instance = static_cast<Office*>(::testing::AddGlobalTestEnvironment(new Office));
+
+// What a sheet cell holds: nothing, a text or a number.
+struct Content {
+    enum Kind { Empty, Text, Number } kind;
+    QString text;
+    double number = 0;
+
+    Content(const char* t) : kind(*t ? Text : Empty), text(QString::fromUtf8(t)) {}
+    Content(double v) : kind(Number), number(v) {}
+    Content(Kind k, QString t, double v) : kind(k), text(std::move(t)), number(v) {}
+    bool operator==(const Content& o) const
+    {
+        return kind == o.kind && (kind != Text || text == o.text) && (kind != Number || number == o.number);
+    }
+    std::string show() const
+    {
+        if (kind == Number)
+            return "number " + QString::number(number, 'g', 17).toStdString();
+        return kind == Text ? "text \"" + text.toStdString() + "\"" : "empty";
+    }
+};
 
 // The sheet of a workbook made by an export, read back through the test's connection.
 struct Sheet {
@@ -146,9 +154,15 @@ struct Sheet {
         Reference<css::text::XTextRange> cell(sheet->getCellByPosition(column - 1, row - 1), UNO_QUERY_THROW);
         return fromOUString(cell->getString());
     }
-    bool holdsNumber(int row, int column) const
+    Content content(int row, int column) const
     {
-        return sheet->getCellByPosition(column - 1, row - 1)->getType() == css::table::CellContentType_VALUE;
+        const Reference<css::table::XCell> cell = sheet->getCellByPosition(column - 1, row - 1);
+        switch (cell->getType()) {
+        case css::table::CellContentType_EMPTY: return Content("");
+        case css::table::CellContentType_VALUE: return Content(cell->getValue());
+        case css::table::CellContentType_TEXT: return Content(Content::Text, text(row, column), 0);
+        default: return Content(Content::Text, "formula " + fromOUString(cell->getFormula()), 0);
+        }
     }
     bool isShown() const
     {
@@ -166,11 +180,14 @@ protected:
             GTEST_SKIP() << "LibreOffice is not installed: the spreadsheet export cannot be tested";
         ASSERT_TRUE(Office::instance->start()) << Office::instance->failure.toStdString();
         WindowTest::SetUp();
+        // The program writes its numbers with a decimal comma, as under the French locale of its users.
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
         before = spreadsheets();
     }
 
     void TearDown() override
     {
+        QLocale::setDefault(savedLocale);
         WindowTest::TearDown();
         // The program leaves its workbooks open for the user; the test closes the ones it made.
         if (Office::instance->desktop.is())
@@ -213,27 +230,34 @@ protected:
     }
 
     // Row by row, the six written columns of the sheet from row 1 down to the given row.
-    static void expectRows(const Sheet& sheet, const std::vector<std::array<QString, 6>>& rows)
+    static void expectRows(const Sheet& sheet, const std::vector<std::array<Content, 6>>& rows)
     {
         for (std::size_t r = 0; r < rows.size(); ++r)
             for (int c = 0; c < 6; ++c)
-                EXPECT_EQ(sheet.text(int(r + 1), c + 1).toStdString(), rows[r][c].toStdString()) << "row " << r + 1 << ", column " << c + 1;
+                EXPECT_EQ(sheet.content(int(r + 1), c + 1).show(), rows[r][c].show()) << "row " << r + 1 << ", column " << c + 1;
         for (int c = 1; c <= 7; ++c)
-            EXPECT_EQ(sheet.text(int(rows.size() + 1), c).toStdString(), "") << "nothing below, column " << c;
+            EXPECT_EQ(sheet.content(int(rows.size() + 1), c).show(), "empty") << "nothing below, column " << c;
+    }
+
+    // The boxes shown, for the message of a failing expectation.
+    std::string shown() const
+    {
+        std::string texts;
+        for (const auto& box : prompter.boxes)
+            texts += box.text.toStdString() + "\n";
+        return texts;
     }
 
     std::vector<Reference<css::frame::XModel>> before;
+    const QLocale savedLocale;
 };
 
-const std::array<QString, 6> row1 = {"V", "", "", "B", "", ""};
-const std::array<QString, 6> row2 = {"x", "y", "Intégration V", "x", "y", "Intégration B"};
+const std::array<Content, 6> row1 = {"V", "", "", "B", "", ""};
+const std::array<Content, 6> row2 = {"x", "y", "Intégration V", "x", "y", "Intégration B"};
 
-TEST_F(CalcExport, WritesBothTransferredTablesAsTextsSortedByX)
+TEST_F(CalcExport, WritesBothTransferredTablesSortedByXNumbersAsNumbers)
 {
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     const QString v1 = formatFloat(QStringLiteral("0.00"), 0.015L), v2 = formatFloat(QStringLiteral("0.00"), 12.5L);
-    QLocale::setDefault(saved);
     ASSERT_EQ(v1, QStringLiteral("0,02"));
 
     fill(form->grillv, {{"120", "44", v2}, {"-3", "7", v1}, {"9", "300", "3,75"}});
@@ -243,14 +267,17 @@ TEST_F(CalcExport, WritesBothTransferredTablesAsTextsSortedByX)
     form->nbmes = 3;
     form->Button1->click();
 
-    EXPECT_TRUE(prompter.boxes.empty());
+    EXPECT_TRUE(prompter.boxes.empty()) << shown();
     const auto sheets = made();
     ASSERT_EQ(sheets.size(), 1u);
     expectRows(sheets[0], {row1, row2,
-                           {"-3", "7", "0,02", "-2", "8", "2,25"},
-                           {"9", "300", "3,75", "10", "301", "0,50"},
-                           {"120", "44", "12,50", "118", "45", "1,00"}});
-    EXPECT_FALSE(sheets[0].holdsNumber(3, 1));  // "-3" stays a text
+                           {-3.0, 7.0, 0.02, -2.0, 8.0, 2.25},
+                           {9.0, 300.0, 3.75, 10.0, 301.0, 0.5},
+                           {120.0, 44.0, 12.5, 118.0, 45.0, 1.0}});
+    // The sheet computes with what it got.
+    const Reference<css::table::XCell> sum = sheets[0].sheet->getCellByPosition(2, 5);
+    sum->setFormula("=SUM(C3:C5)");
+    EXPECT_DOUBLE_EQ(sum->getValue(), 16.27);  // the office may add in another order: to the last bits
     EXPECT_TRUE(sheets[0].isShown());
     EXPECT_FALSE(form->xlappli.isEmpty());
     EXPECT_FALSE(form->xlclasseur.isEmpty());
@@ -268,14 +295,14 @@ TEST_F(CalcExport, ASecondClickFillsASecondWorkbookAndLeavesTheFirstOpen)
     form->grillv->setCell(2, 1, QStringLiteral("0,30"));
     form->Button1->click();
 
-    EXPECT_TRUE(prompter.boxes.empty());
+    EXPECT_TRUE(prompter.boxes.empty()) << shown();
     EXPECT_NE(form->xlappli.dispatch(), firstApplication);
     const auto first = made();
     const auto second = madeSince(afterFirst);
     ASSERT_EQ(first.size(), 2u);
     ASSERT_EQ(second.size(), 1u);
     for (const Sheet& s : first)
-        expectRows(s, {row1, row2, {"5", "6", s.model == second[0].model ? "0,30" : "0,10", "7", "8", "0,20"}});
+        expectRows(s, {row1, row2, {5.0, 6.0, s.model == second[0].model ? 0.3 : 0.1, 7.0, 8.0, 0.2}});
 }
 
 // The rows follow each side's own count, not the work table's.
@@ -284,13 +311,12 @@ TEST_F(CalcExport, ExportsEverySideUpToItsOwnCount)
     struct Case {
         const char* why;
         int nbmesv, nbmesb;
-        std::vector<std::array<QString, 6>> rows;
+        std::vector<std::array<Content, 6>> rows;
     } cases[] = {
         {"V holds more stars than B", 3, 1,
-         {row1, row2, {"1", "2", "0,10", "4", "5", "0,40"}, {"2", "3", "0,20", "", "", ""},
-          {"3", "4", "0,30", "", "", ""}}},
+         {row1, row2, {1.0, 2.0, 0.1, 4.0, 5.0, 0.4}, {2.0, 3.0, 0.2, "", "", ""}, {3.0, 4.0, 0.3, "", "", ""}}},
         {"B holds more stars than V", 0, 2,
-         {row1, row2, {"", "", "", "4", "5", "0,40"}, {"", "", "", "6", "7", "0,60"}}},
+         {row1, row2, {"", "", "", 4.0, 5.0, 0.4}, {"", "", "", 6.0, 7.0, 0.6}}},
         {"no transfer yet", 0, 0, {row1, row2}},
     };
     for (const auto& c : cases) {
@@ -302,7 +328,7 @@ TEST_F(CalcExport, ExportsEverySideUpToItsOwnCount)
         form->nbmesb = c.nbmesb;
         form->nbmes = 1;
         form->Button1->click();
-        EXPECT_TRUE(prompter.boxes.empty());
+        EXPECT_TRUE(prompter.boxes.empty()) << shown();
         const auto sheets = madeSince(earlier);
         ASSERT_EQ(sheets.size(), 1u);
         expectRows(sheets[0], c.rows);
@@ -325,10 +351,10 @@ TEST_F(CalcExport, AfterANewImageWasOpenedStillExportsBothTables)
     ASSERT_EQ(form->nbmes, 0);
 
     form->Button1->click();
-    EXPECT_TRUE(prompter.boxes.empty());
+    EXPECT_TRUE(prompter.boxes.empty()) << shown();
     const auto sheets = made();
     ASSERT_EQ(sheets.size(), 1u);
-    expectRows(sheets[0], {row1, row2, {"10", "3", "0,20", "11", "5", "0,40"}, {"20", "2", "0,10", "21", "7", "0,60"}});
+    expectRows(sheets[0], {row1, row2, {10.0, 3.0, 0.2, 11.0, 5.0, 0.4}, {20.0, 2.0, 0.1, 21.0, 7.0, 0.6}});
 }
 
 // The server itself: names in any case, unknown names, and the office's own errors.
@@ -347,12 +373,11 @@ TEST_F(CalcExport, ServerAnswersByNameAndReportsTheOfficesErrors)
               QStringLiteral("Aucun classeur actif"));
     application.put(QStringLiteral("VISIBLE"), true);
     const OleVariant workbook = application.get(QStringLiteral("workbooks")).call(QStringLiteral("add"));
-    application.put(QStringLiteral("Cells"), {2, 3}, QStringLiteral("1e3"));
+    application.put(QStringLiteral("Cells"), {2, 3}, QStringLiteral("x"));
 
     const auto sheets = made();
     ASSERT_EQ(sheets.size(), 1u);
-    EXPECT_EQ(sheets[0].text(2, 3), QStringLiteral("1e3"));
-    EXPECT_FALSE(sheets[0].holdsNumber(2, 3));
+    EXPECT_EQ(sheets[0].content(2, 3).show(), Content("x").show());
     EXPECT_TRUE(sheets[0].isShown());
 
     const auto unknown = failure([&] { application.get(QStringLiteral("Quit")); });
@@ -360,12 +385,68 @@ TEST_F(CalcExport, ServerAnswersByNameAndReportsTheOfficesErrors)
     EXPECT_EQ(unknown.second, DISP_E_UNKNOWNNAME);
     EXPECT_EQ(failure([&] { workbook.call(QStringLiteral("Close")); }).second, DISP_E_UNKNOWNNAME);
 
-    // Row 0 lies outside the sheet: the office's exception comes back as the server's error.
+    // Row 0 lies outside the sheet: the office's own exception comes back as the server's error, its
+    // message cut as every error text is.
+    QString officeMessage;
+    try {
+        sheets[0].sheet->getCellByPosition(0, -1);
+    } catch (const css::lang::IndexOutOfBoundsException& e) {
+        officeMessage = fromOUString(e.Message);
+    }
+    ASSERT_FALSE(officeMessage.isEmpty());
+    while (officeMessage.endsWith(QLatin1Char('.')) || officeMessage.endsWith(QLatin1Char(' ')))
+        officeMessage.chop(1);
     const auto outside = failure([&] { application.put(QStringLiteral("cells"), {0, 1}, QStringLiteral("x")); });
     EXPECT_EQ(outside.second, E_FAIL);
-    EXPECT_FALSE(outside.first.isEmpty());
+    EXPECT_EQ(outside.first, officeMessage);
     EXPECT_EQ(failure([&] { application.put(QStringLiteral("cells"), {1}, QStringLiteral("x")); }).second,
               DISP_E_BADPARAMCOUNT);
+}
+
+// A text that reads as a number in the locale the program writes its numbers in becomes that number;
+// every other text is stored as the very text, and an empty one leaves the cell empty.
+TEST_F(CalcExport, CellsTakeNumbersInTheProgramsLocaleAndEveryOtherTextAsItIs)
+{
+    const struct {
+        const char* text;
+        Content french, c;
+    } cases[] = {
+        {"2,58", 2.58, "2,58"}, {"2.58", "2.58", 2.58}, {"120", 120.0, 120.0}, {"-0,5", -0.5, "-0,5"},
+        {"", "", ""}, {"V", "V", "V"}, {"Intégration V", "Intégration V", "Intégration V"},
+        {"=1+1", "=1+1", "=1+1"}, {"TRUE", "TRUE", "TRUE"}, {"01/02", "01/02", "01/02"},
+        {"'quoted", "'quoted", "'quoted"}, {"1e3", "1e3", "1e3"}, {" 7", " 7", " 7"}, {"7 ", "7 ", "7 "},
+        {"+5", "+5", "+5"}, {"-", "-", "-"}, {"12,", "12,", "12,"}, {",5", ",5", ",5"}, {"1,2,3", "1,2,3", "1,2,3"},
+    };
+    const OleVariant application = createOleObject(QStringLiteral("Excel.Application"));
+    application.put(QStringLiteral("visible"), true);
+    application.get(QStringLiteral("Workbooks")).get(QStringLiteral("Add"));
+    int row = 0;
+    for (const auto& c : cases) {
+        ++row;
+        application.put(QStringLiteral("cells"), {row, 1}, QString::fromUtf8(c.text));
+        QLocale::setDefault(QLocale::c());
+        application.put(QStringLiteral("cells"), {row, 2}, QString::fromUtf8(c.text));
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    }
+    const auto sheets = made();
+    ASSERT_EQ(sheets.size(), 1u);
+    row = 0;
+    for (const auto& c : cases) {
+        ++row;
+        EXPECT_EQ(sheets[0].content(row, 1).show(), c.french.show()) << "French: \"" << c.text << '"';
+        EXPECT_EQ(sheets[0].content(row, 2).show(), c.c.show()) << "C: \"" << c.text << '"';
+    }
+}
+
+TEST(PlainDecimal, ReadsSignDigitsAndTheGivenSeparatorOnly)
+{
+    EXPECT_EQ(celltext::plainDecimal(QStringLiteral("-12,50"), QStringLiteral(",")), -12.5);
+    EXPECT_EQ(celltext::plainDecimal(QStringLiteral("007"), QStringLiteral(",")), 7.0);
+    EXPECT_EQ(celltext::plainDecimal(QStringLiteral("3\u066B25"), QStringLiteral("\u066B")), 3.25);
+    for (const char* text : {"", "-", "1,", ",1", "1.5", "1,5,", "1e3", "١٢", "5-", "--5"})
+        EXPECT_EQ(celltext::plainDecimal(QString::fromUtf8(text), QStringLiteral(",")), std::nullopt) << text;
+    EXPECT_EQ(celltext::textFormula(QString()), QString());
+    EXPECT_EQ(celltext::textFormula(QStringLiteral("=1")), QStringLiteral("'=1"));
 }
 
 }  // namespace

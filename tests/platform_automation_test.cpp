@@ -6,6 +6,9 @@
 #include <tuple>
 #include <optional>
 
+#include <QApplication>
+#include <QCursor>
+
 #include "support/fixtures.h"
 
 namespace {
@@ -33,6 +36,13 @@ struct Script {
     std::vector<Put> cells;
     IDispatch* lastApplication = nullptr;
     IDispatch* lastWorkbook = nullptr;
+    std::vector<int> cursors;  // the pointer's shape at each creation and call, -1 for none set
+
+    void noteCursor()
+    {
+        const QCursor* cursor = QApplication::overrideCursor();
+        cursors.push_back(cursor ? int(cursor->shape()) : -1);
+    }
 };
 
 // One scripted automation object: the application, its workbooks collection or a workbook.
@@ -59,6 +69,7 @@ public:
         const QString member = members_[id - 1];
         auto is = [&](const char* n) { return member.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
         script_->events.push_back(name_ + QLatin1Char(' ') + member);
+        script_->noteCursor();
         if (const auto& f = script_->failure; f && is(f->member.toLatin1().constData()) && ++calls_[member] == f->onCall) {
             info->description = f->description;
             info->scode = f->scode;
@@ -66,22 +77,22 @@ public:
         }
         if (is("visible")) {
             EXPECT_EQ(flags, DISPATCH_PROPERTYPUT);
-            EXPECT_EQ(params.namedArgs, std::vector<DISPID>{DISPID_PROPERTYPUT});
-            EXPECT_EQ(params.args.size(), 1u);
-            EXPECT_EQ(params.args[0].vt(), VT_BOOL);
-            EXPECT_TRUE(params.args[0].toBool());
+            EXPECT_EQ(params.namedArgs(), std::vector<DISPID>{DISPID_PROPERTYPUT});
+            EXPECT_EQ(params.count(), 1);
+            EXPECT_EQ(params.putValue().vt(), VT_BOOL);
+            EXPECT_TRUE(params.putValue().toBool());
         } else if (is("cells")) {
             EXPECT_EQ(flags, DISPATCH_PROPERTYPUT);
-            EXPECT_EQ(params.namedArgs, std::vector<DISPID>{DISPID_PROPERTYPUT});
+            EXPECT_EQ(params.namedArgs(), std::vector<DISPID>{DISPID_PROPERTYPUT});
             EXPECT_EQ(params.positionalCount(), 2);
             EXPECT_EQ(params.positional(0).vt(), VT_I4);
             EXPECT_EQ(params.positional(1).vt(), VT_I4);
-            EXPECT_EQ(params.args[0].vt(), VT_BSTR);  // the value, under the put argument
+            EXPECT_EQ(params.putValue().vt(), VT_BSTR);
             script_->cells.push_back({params.positional(0).toInt(), params.positional(1).toInt(),
-                                      params.args[0].toString()});
+                                      params.putValue().toString()});
         } else {
             EXPECT_EQ(flags, DISPATCH_METHOD | DISPATCH_PROPERTYGET);
-            EXPECT_TRUE(params.args.empty());
+            EXPECT_EQ(params.count(), 0);
             if (is("Workbooks")) {
                 *result = OleVariant(std::make_shared<ScriptedObject>(script_, QStringLiteral("workbooks"),
                                                                       std::vector<QString>{QStringLiteral("Add")}));
@@ -109,6 +120,7 @@ protected:
     {
         WindowTest::SetUp();
         registration = OleRegistration(QStringLiteral("Excel.Application"), [s = script](std::shared_ptr<IDispatch>& object) {
+            s->noteCursor();
             if (failed(s->creation))
                 return s->creation;
             auto app = std::make_shared<ScriptedObject>(
@@ -166,6 +178,24 @@ TEST_F(Export, CallsTheServerInTheOrderOfTheSteps)
     }
     EXPECT_EQ(form->xlappli.dispatch(), script->lastApplication);
     EXPECT_EQ(form->xlclasseur.dispatch(), script->lastWorkbook);
+}
+
+// The export waits for the server on the window thread: the wait cursor shows from the creation to
+// the last cell, and goes when the click ends.
+TEST_F(Export, ShowsTheWaitCursorWhileItWaitsForTheServer)
+{
+    fill(form->grillv, {{"30", "5", "1,50"}});
+    form->nbmesv = 1;
+    form->Button1->click();
+    ASSERT_EQ(script->cursors.size(), 1u + 3u + 8u + 6u);  // creation, visible/Workbooks/Add, the cells
+    EXPECT_EQ(script->cursors, std::vector<int>(script->cursors.size(), int(Qt::WaitCursor)));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    script->cursors.clear();
+    script->creation = CO_E_SERVER_EXEC_FAILURE;
+    form->Button1->click();
+    EXPECT_EQ(script->cursors, std::vector<int>{int(Qt::WaitCursor)});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(Export, WithBothCountsZeroWritesTheHeadersOnly)
@@ -266,10 +296,15 @@ TEST_F(Export, ReportsEachFailureTheWayOfTheTable)
         EXPECT_EQ(prompter.boxes[0].caption, QStringLiteral("Orvaline B-V"));
         EXPECT_EQ(prompter.boxes[0].flags, MB_OK | MB_ICONERROR);
         EXPECT_EQ(form->grillv->cell(0, 1), QStringLiteral("10"));  // the sort stands in every case
-        EXPECT_EQ(form->xlappli.dispatch() == firstApplication, !c.newApplication);
-        EXPECT_EQ(form->xlclasseur.dispatch() == firstWorkbook, !c.newWorkbook);
-        EXPECT_FALSE(form->xlappli.isEmpty());
-        EXPECT_FALSE(form->xlclasseur.isEmpty());
+        if (c.newApplication) {
+            ASSERT_NE(script->lastApplication, firstApplication);
+        }
+        if (c.newWorkbook) {
+            ASSERT_NE(script->lastWorkbook, firstWorkbook);
+        }
+        EXPECT_EQ(form->xlappli.dispatch(), c.newApplication ? script->lastApplication : firstApplication);
+        EXPECT_EQ(form->xlclasseur.dispatch(), c.newWorkbook ? script->lastWorkbook : firstWorkbook);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor stays after the failure";
         EXPECT_EQ(script->cells.size(), c.cellsWritten);
         TearDown();
     }
@@ -285,6 +320,65 @@ TEST_F(Export, AFailingSortCreatesNothing)
     EXPECT_EQ(script->created, 0);
     EXPECT_TRUE(form->xlappli.isEmpty());
     EXPECT_TRUE(form->xlclasseur.isEmpty());
+}
+
+// The checks every member of a table gets before its handler runs.
+TEST(DispatchTable, LooksNamesUpAndChecksTheKindAndTheCountBeforeTheHandler)
+{
+    struct Table : DispatchTable {
+        std::vector<QString> handled;
+        Table()
+        {
+            auto note = [this](const char* member) {
+                return [this, member](const DispParams& p, OleVariant*, ExcepInfo*) {
+                    QString call = QString::fromLatin1(member);
+                    for (int i = 0; i < p.positionalCount(); ++i)
+                        call += QLatin1Char(' ') + p.positional(i).toString();
+                    if (p.hasPutValue())
+                        call += QStringLiteral(" = ") + p.putValue().toString();
+                    handled.push_back(call);
+                    return S_OK;
+                };
+            };
+            setMembers({{QStringLiteral("Get0"), Kind::Get, 0, note("Get0")},
+                        {QStringLiteral("Put2"), Kind::Put, 2, note("Put2")}});
+        }
+    } table;
+    DISPID id = 0;
+    EXPECT_EQ(table.getIDsOfNames(QStringLiteral("nope"), id), DISP_E_UNKNOWNNAME);
+    ASSERT_EQ(table.getIDsOfNames(QStringLiteral("put2"), id), S_OK);
+    EXPECT_EQ(id, 2);
+
+    const OleVariant value(QStringLiteral("v"));
+    const struct {
+        const char* why;
+        DISPID id;
+        std::uint16_t flags;
+        std::vector<OleVariant> positional;
+        bool withValue;
+        HRESULT status;
+        const char* handled;  // what the handler saw, or nothing
+    } cases[] = {
+        {"a get", 1, DISPATCH_PROPERTYGET, {}, false, S_OK, "Get0"},
+        {"a method call of a get", 1, DISPATCH_METHOD, {}, false, S_OK, "Get0"},
+        {"a get put to", 1, DISPATCH_PROPERTYPUT, {}, true, DISP_E_MEMBERNOTFOUND, nullptr},
+        {"a get with an argument", 1, DISPATCH_METHOD, {1}, false, DISP_E_BADPARAMCOUNT, nullptr},
+        {"a get with a value", 1, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {}, true, DISP_E_BADPARAMCOUNT, nullptr},
+        {"a put", 2, DISPATCH_PROPERTYPUT, {3, 4}, true, S_OK, "Put2 3 4 = v"},
+        {"a put called as a get", 2, DISPATCH_PROPERTYGET, {3, 4}, true, DISP_E_MEMBERNOTFOUND, nullptr},
+        {"a put without its value", 2, DISPATCH_PROPERTYPUT, {3, 4}, false, DISP_E_MEMBERNOTFOUND, nullptr},
+        {"a put short of an argument", 2, DISPATCH_PROPERTYPUT, {3}, true, DISP_E_BADPARAMCOUNT, nullptr},
+        {"no such member", 3, DISPATCH_METHOD, {}, false, DISP_E_MEMBERNOTFOUND, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        table.handled.clear();
+        OleVariant result;
+        ExcepInfo info;
+        EXPECT_EQ(table.invoke(c.id, c.flags, DispParams(c.positional, c.withValue ? &value : nullptr), &result, &info),
+                  c.status);
+        EXPECT_EQ(table.handled, c.handled ? std::vector<QString>{QString::fromUtf8(c.handled)} : std::vector<QString>{});
+    }
 }
 
 TEST(OleErrorText, CutsTheSystemTextOrNamesTheStatusInHex)

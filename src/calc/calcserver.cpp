@@ -1,10 +1,14 @@
 #include "calc/calcserver.h"
 
+#include <chrono>
+#include <csignal>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStandardPaths>
 
 #include <com/sun/star/awt/XWindow.hpp>
@@ -17,24 +21,18 @@
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/table/XCell.hpp>
-#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <cppuhelper/bootstrap.hxx>
+
+#include "calc/celltext.h"
+#include "calc/officestart.h"
+#include "calc/unostring.h"
 
 namespace css = com::sun::star;
 using css::uno::Reference;
 using css::uno::UNO_QUERY_THROW;
 
 namespace {
-
-QString fromOUString(const rtl::OUString& s)
-{
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(s.getStr()), s.getLength());
-}
-
-rtl::OUString toOUString(const QString& s)
-{
-    return rtl::OUString(reinterpret_cast<const sal_Unicode*>(s.utf16()), sal_Int32(s.size()));
-}
 
 // A UNO failure goes back to the caller as a server error carrying the office's own message.
 HRESULT serverError(ExcepInfo* info, const QString& description)
@@ -52,6 +50,9 @@ HRESULT unoCall(ExcepInfo* info, F&& f)
 {
     try {
         return f();
+    } catch (const css::lang::DisposedException&) {
+        // The office was closed or ended under the call; its own words name only its internals.
+        return serverError(info, QStringLiteral("La connexion à LibreOffice Calc a été perdue"));
     } catch (const css::uno::Exception& e) {
         return serverError(info, fromOUString(e.Message));
     }
@@ -73,35 +74,25 @@ struct CalcSession {
 };
 
 // A workbook: the program only keeps it, so it answers no member.
-class Workbook : public IDispatch {
+class Workbook : public DispatchTable {
 public:
     explicit Workbook(Reference<css::frame::XModel> model) : model_(std::move(model)) {}
-    HRESULT getIDsOfNames(const QString&, DISPID&) override { return DISP_E_UNKNOWNNAME; }
-    HRESULT invoke(DISPID, std::uint16_t, const DispParams&, OleVariant*, ExcepInfo*) override
-    {
-        return DISP_E_MEMBERNOTFOUND;
-    }
 
 private:
     Reference<css::frame::XModel> model_;
 };
 
-class Workbooks : public IDispatch {
+class Workbooks : public DispatchTable {
 public:
-    explicit Workbooks(std::shared_ptr<CalcSession> session) : session_(std::move(session)) {}
-
-    HRESULT getIDsOfNames(const QString& name, DISPID& id) override
+    explicit Workbooks(std::shared_ptr<CalcSession> session) : session_(std::move(session))
     {
-        return findMemberName(name, {QStringLiteral("Add")}, id);
+        setMembers({{QStringLiteral("Add"), Kind::Get, 0,
+                     [this](const DispParams&, OleVariant* result, ExcepInfo* info) { return add(result, info); }}});
     }
 
-    HRESULT invoke(DISPID id, std::uint16_t flags, const DispParams& params, OleVariant* result,
-                   ExcepInfo* info) override
+private:
+    HRESULT add(OleVariant* result, ExcepInfo* info)
     {
-        if (id != 1 || !(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)))
-            return DISP_E_MEMBERNOTFOUND;
-        if (params.args.size() != 0)
-            return DISP_E_BADPARAMCOUNT;
         return unoCall(info, [&] {
             // A new Calc document; it opens shown only once the application is visible.
             css::uno::Sequence<css::beans::PropertyValue> arguments(1);
@@ -119,66 +110,46 @@ public:
         });
     }
 
-private:
     std::shared_ptr<CalcSession> session_;
 };
 
-class Application : public IDispatch {
+class Application : public DispatchTable {
 public:
-    enum Member { Visible = 1, WorkbooksMember, Cells };
-
     explicit Application(Reference<css::frame::XDesktop2> desktop) : session_(std::make_shared<CalcSession>())
     {
         session_->desktop = std::move(desktop);
-    }
-
-    HRESULT getIDsOfNames(const QString& name, DISPID& id) override
-    {
-        static const std::vector<QString> names = {QStringLiteral("visible"), QStringLiteral("Workbooks"),
-                                                   QStringLiteral("cells")};
-        return findMemberName(name, names, id);
-    }
-
-    HRESULT invoke(DISPID id, std::uint16_t flags, const DispParams& params, OleVariant* result,
-                   ExcepInfo* info) override
-    {
-        const bool isPut = (flags & DISPATCH_PROPERTYPUT) && params.namedArgs.size() == 1 &&
-                           params.namedArgs[0] == DISPID_PROPERTYPUT;
-        const bool isGet = flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET);
-        switch (id) {
-        case Visible:
-            if (!isPut)
-                return DISP_E_MEMBERNOTFOUND;
-            if (params.positionalCount() != 0)
-                return DISP_E_BADPARAMCOUNT;
-            if (params.args[0].vt() != VT_BOOL && params.args[0].vt() != VT_I4)
-                return DISP_E_TYPEMISMATCH;
-            return unoCall(info, [&] {
-                session_->visible = params.args[0].toBool();
-                for (const auto& model : session_->workbooks)
-                    session_->showWorkbook(model);
-                return S_OK;
-            });
-        case WorkbooksMember:
-            if (!isGet)
-                return DISP_E_MEMBERNOTFOUND;
-            if (params.args.size() != 0)
-                return DISP_E_BADPARAMCOUNT;
-            if (result)
-                *result = OleVariant(std::make_shared<Workbooks>(session_));
-            return S_OK;
-        case Cells:
-            if (!isPut)
-                return DISP_E_MEMBERNOTFOUND;
-            if (params.positionalCount() != 2)
-                return DISP_E_BADPARAMCOUNT;
-            return putCell(params.positional(0), params.positional(1), params.args[0], info);
-        default:
-            return DISP_E_MEMBERNOTFOUND;
-        }
+        setMembers({
+            {QStringLiteral("visible"), Kind::Put, 0,
+             [this](const DispParams& p, OleVariant*, ExcepInfo* info) { return putVisible(p.putValue(), info); }},
+            {QStringLiteral("Workbooks"), Kind::Get, 0,
+             [this](const DispParams&, OleVariant* result, ExcepInfo*) { return workbooks(result); }},
+            {QStringLiteral("cells"), Kind::Put, 2,
+             [this](const DispParams& p, OleVariant*, ExcepInfo* info) {
+                 return putCell(p.positional(0), p.positional(1), p.putValue(), info);
+             }},
+        });
     }
 
 private:
+    HRESULT putVisible(const OleVariant& value, ExcepInfo* info)
+    {
+        if (value.vt() != VT_BOOL && value.vt() != VT_I4)
+            return DISP_E_TYPEMISMATCH;
+        return unoCall(info, [&] {
+            session_->visible = value.toBool();
+            for (const auto& model : session_->workbooks)
+                session_->showWorkbook(model);
+            return S_OK;
+        });
+    }
+
+    HRESULT workbooks(OleVariant* result)
+    {
+        if (result)
+            *result = OleVariant(std::make_shared<Workbooks>(session_));
+        return S_OK;
+    }
+
     HRESULT putCell(const OleVariant& row, const OleVariant& column, const OleVariant& value, ExcepInfo* info)
     {
         if (row.vt() != VT_I4 || column.vt() != VT_I4 || value.vt() != VT_BSTR)
@@ -186,10 +157,16 @@ private:
         if (!session_->activeSheet.is())
             return serverError(info, QStringLiteral("Aucun classeur actif"));
         return unoCall(info, [&] {
-            // Written as text, never read as a number: the program hands over its table texts.
-            Reference<css::text::XTextRange> cell(
-                session_->activeSheet->getCellByPosition(column.toInt() - 1, row.toInt() - 1), UNO_QUERY_THROW);
-            cell->setString(toOUString(value.toString()));
+            // One call finds the cell and one fills it: a text that reads as a number in the locale the
+            // program writes its numbers in goes in as that number, as typed input would; any other
+            // text stays the very text.
+            const Reference<css::table::XCell> cell =
+                session_->activeSheet->getCellByPosition(column.toInt() - 1, row.toInt() - 1);
+            const QString text = value.toString();
+            if (const std::optional<double> number = celltext::plainDecimal(text, QLocale().decimalPoint()))
+                cell->setValue(*number);
+            else
+                cell->setFormula(toOUString(celltext::textFormula(text)));
             return S_OK;
         });
     }
@@ -201,24 +178,24 @@ private:
 // went away (the user may quit it between two exports).
 class CalcOffice {
 public:
-    explicit CalcOffice(QString programDir) : programDir_(std::move(programDir)) {}
+    CalcOffice(QString programDir, std::chrono::milliseconds startDeadline)
+        : programDir_(std::move(programDir)), startDeadline_(startDeadline)
+    {
+    }
 
     HRESULT createApplication(std::shared_ptr<IDispatch>& object)
     {
         try {
             Reference<css::frame::XDesktop2> desktop = join();
             if (!desktop.is()) {
-                prepareUnoEnvironment(programDir_);
-                // Starts the office, or hands over to the one already running on the same profile,
-                // and waits until it answers.
-                context_ = cppu::bootstrap();
+                context_ = start();
+                if (!context_.is())
+                    return CO_E_SERVER_EXEC_FAILURE;
                 desktop = css::frame::Desktop::create(context_);
             }
             object = std::make_shared<Application>(desktop);
             return S_OK;
         } catch (const css::uno::Exception&) {
-            context_.clear();
-        } catch (const cppu::BootstrapException&) {
             context_.clear();
         }
         return CO_E_SERVER_EXEC_FAILURE;
@@ -237,8 +214,25 @@ private:
         }
     }
 
+    Reference<css::uno::XComponentContext> start()
+    {
+        // A write to an office that has gone must fail its call, not end the program with the tables.
+        std::signal(SIGPIPE, SIG_IGN);
+        collectEnded(launched_);
+        prepareUnoEnvironment(programDir_);
+        if (!local_.is())
+            local_ = cppu::defaultBootstrap_InitialComponentContext();
+        const StartedOffice office = startOffice(local_, programDir_, startDeadline_);
+        if (office.process != 0)
+            launched_.push_back(office.process);
+        return office.context;
+    }
+
     QString programDir_;
-    Reference<css::uno::XComponentContext> context_;
+    std::chrono::milliseconds startDeadline_;
+    Reference<css::uno::XComponentContext> local_;    // this process's own UNO runtime
+    Reference<css::uno::XComponentContext> context_;  // the office's, while it answers
+    std::vector<pid_t> launched_;                     // offices started here that run on
 };
 
 }  // namespace
@@ -267,12 +261,12 @@ void prepareUnoEnvironment(const QString& programDir)
                 "vnd.sun.star.pathname:" + QFile::encodeName(QDir(programDir).filePath(QStringLiteral("fundamentalrc"))));
 }
 
-OleRegistration registerCalcServer()
+OleRegistration registerCalcServer(std::chrono::milliseconds startDeadline)
 {
     const QString programDir = officeProgramDir();
     if (programDir.isEmpty())
         return {};
-    auto office = std::make_shared<CalcOffice>(programDir);
+    auto office = std::make_shared<CalcOffice>(programDir, startDeadline);
     return OleRegistration(QStringLiteral("Excel.Application"),
                            [office](std::shared_ptr<IDispatch>& object) { return office->createApplication(object); });
 }

@@ -117,13 +117,7 @@ OleVariant OleVariant::invoke(const QString& name, std::uint16_t flags, const st
     if (failed(lookup))
         raise(lookup);
 
-    DispParams params;
-    if (value) {
-        params.args.push_back(*value);
-        params.namedArgs.push_back(DISPID_PROPERTYPUT);
-    }
-    params.args.insert(params.args.end(), args.rbegin(), args.rend());
-
+    const DispParams params(args, value);
     OleVariant result;
     ExcepInfo info;
     const HRESULT status = object->invoke(id, flags, params, value ? nullptr : &result, &info);
@@ -139,6 +133,15 @@ OleVariant OleVariant::invoke(const QString& name, std::uint16_t flags, const st
     return result;
 }
 
+DispParams::DispParams(const std::vector<OleVariant>& positional, const OleVariant* putValue)
+{
+    if (putValue) {
+        args_.push_back(*putValue);
+        namedArgs_.push_back(DISPID_PROPERTYPUT);
+    }
+    args_.insert(args_.end(), positional.rbegin(), positional.rend());
+}
+
 HRESULT findMemberName(const QString& name, const std::vector<QString>& names, DISPID& id)
 {
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -147,6 +150,36 @@ HRESULT findMemberName(const QString& name, const std::vector<QString>& names, D
             return S_OK;
         }
     return DISP_E_UNKNOWNNAME;
+}
+
+void DispatchTable::setMembers(std::vector<Member> members)
+{
+    members_ = std::move(members);
+    names_.clear();
+    for (const Member& m : members_)
+        names_.push_back(m.name);
+}
+
+HRESULT DispatchTable::getIDsOfNames(const QString& name, DISPID& id) { return findMemberName(name, names_, id); }
+
+HRESULT DispatchTable::invoke(DISPID id, std::uint16_t flags, const DispParams& params, OleVariant* result,
+                              ExcepInfo* excepInfo)
+{
+    if (id < 1 || id > DISPID(members_.size()))
+        return DISP_E_MEMBERNOTFOUND;
+    const Member& member = members_[id - 1];
+    if (member.kind == Kind::Put) {
+        if (!(flags & DISPATCH_PROPERTYPUT) || !params.hasPutValue())
+            return DISP_E_MEMBERNOTFOUND;
+        if (params.positionalCount() != member.positionalCount)
+            return DISP_E_BADPARAMCOUNT;
+    } else {
+        if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)))
+            return DISP_E_MEMBERNOTFOUND;
+        if (params.count() != member.positionalCount)
+            return DISP_E_BADPARAMCOUNT;
+    }
+    return member.handler(params, result, excepInfo);
 }
 
 OleRegistry& OleRegistry::system()

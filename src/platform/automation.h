@@ -78,15 +78,26 @@ private:
     std::variant<std::monostate, bool, std::int32_t, QString, std::shared_ptr<IDispatch>> value_;
 };
 
-// The arguments of a call in the platform's order: the last argument first, and the named ones
-// (a put's value under DISPID_PROPERTYPUT) ahead of all positional ones.
-struct DispParams {
-    std::vector<OleVariant> args;
-    std::vector<DISPID> namedArgs;
+// The arguments of a call: the positional ones, and a put's value passed under DISPID_PROPERTYPUT.
+class DispParams {
+public:
+    DispParams() = default;
+    // The positional arguments first to last, and the value of a put or none.
+    DispParams(const std::vector<OleVariant>& positional, const OleVariant* putValue);
 
-    int positionalCount() const { return int(args.size() - namedArgs.size()); }
+    int count() const { return int(args_.size()); }
+    int positionalCount() const { return int(args_.size() - namedArgs_.size()); }
     // The positional argument i, counted from the first.
-    const OleVariant& positional(int i) const { return args[args.size() - 1 - i]; }
+    const OleVariant& positional(int i) const { return args_[args_.size() - 1 - i]; }
+    // Whether the one named argument is the put's value, as a property put passes it.
+    bool hasPutValue() const { return namedArgs_.size() == 1 && namedArgs_[0] == DISPID_PROPERTYPUT; }
+    const OleVariant& putValue() const { return args_[0]; }
+    const std::vector<DISPID>& namedArgs() const { return namedArgs_; }
+
+private:
+    // In the platform's order: the last argument first, the named ones ahead of all positional ones.
+    std::vector<OleVariant> args_;
+    std::vector<DISPID> namedArgs_;
 };
 
 // What a server tells about an error of its own (answered with DISP_E_EXCEPTION).
@@ -108,6 +119,34 @@ public:
 
 // A server's member table lookup: names compare without regard to case, as the platform's do.
 HRESULT findMemberName(const QString& name, const std::vector<QString>& names, DISPID& id);
+
+// A server object whose members stand in a table: the name lookup and the checks of the call's kind
+// and argument count are made here, once for all members, before a member's handler runs.
+class DispatchTable : public IDispatch {
+public:
+    enum class Kind {
+        Get,  // a method or a property get, without named arguments
+        Put,  // a property put, its value under DISPID_PROPERTYPUT
+    };
+    using Handler = std::function<HRESULT(const DispParams& params, OleVariant* result, ExcepInfo* info)>;
+    struct Member {
+        QString name;
+        Kind kind;
+        int positionalCount;
+        Handler handler;
+    };
+
+    HRESULT getIDsOfNames(const QString& name, DISPID& id) override;
+    HRESULT invoke(DISPID id, std::uint16_t flags, const DispParams& params, OleVariant* result,
+                   ExcepInfo* excepInfo) override;
+
+protected:
+    void setMembers(std::vector<Member> members);
+
+private:
+    std::vector<Member> members_;
+    std::vector<QString> names_;
+};
 
 // Makes a new object of a registered server, or answers the failing status.
 using OleFactory = std::function<HRESULT(std::shared_ptr<IDispatch>& object)>;

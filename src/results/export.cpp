@@ -1,10 +1,27 @@
 #include <algorithm>
 
+#include <QApplication>
+
 #include "app/tform1.h"
+
+namespace {
+
+// Every call of the export waits for the office on the window thread; the pointer says so until the
+// click ends, also when it ends in an error.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
 
 void TForm1::Button1Click()
 {
     tri();
+    const WaitCursor waiting;
 
     // A new application object and a new workbook at every click; earlier ones stay open in it.
     xlappli = createOleObject(QStringLiteral("Excel.Application"));

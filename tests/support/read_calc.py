@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Reads back the sheet the export filled: connects to the running office over its pipe and prints,
-as JSON, the texts of rows 1 to N, columns 1 to 6, of the newest spreadsheet whose A1 holds "V".
-With --terminate it ends the office afterwards."""
+as JSON, rows 1 to N, columns 1 to 6, of every spreadsheet whose A1 holds "V": a number cell as its
+number, any other cell as its text. With --terminate it ends the office afterwards."""
 import json
 import sys
 import time
 
 import uno
+from com.sun.star.table.CellContentType import VALUE
 
 
 def connect(pipe, timeout):
@@ -22,6 +23,10 @@ def connect(pipe, timeout):
             time.sleep(0.5)
 
 
+def content(cell):
+    return cell.getValue() if cell.getType() == VALUE else cell.getString()
+
+
 def main():
     pipe, rows = sys.argv[1], int(sys.argv[2])
     ctx = connect(pipe, 30)
@@ -33,7 +38,7 @@ def main():
         if doc.supportsService("com.sun.star.sheet.SpreadsheetDocument"):
             sheet = doc.getSheets().getByIndex(0)
             if sheet.getCellByPosition(0, 0).getString() == "V":
-                sheets.append([[sheet.getCellByPosition(c, r).getString() for c in range(6)] for r in range(rows)])
+                sheets.append([[content(sheet.getCellByPosition(c, r)) for c in range(6)] for r in range(rows)])
     print(json.dumps({"sheets": sheets}))
     if "--terminate" in sys.argv:
         try:
