@@ -90,6 +90,26 @@ protected:
     TForm2 help;
 };
 
+TEST_F(Session, ADoubleClickIsOneClick)
+{
+    // Through the window system, as a user's double click comes.
+    auto doubleClick = [this](QWidget* w) {
+        const QPoint at = w->mapTo(form.get(), w->rect().center());
+        QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, at);
+    };
+    doubleClick(form->Image2);
+    EXPECT_EQ(prompter.urls.size(), 1u) << "the page opens once";
+
+    doubleClick(form->comlegende);
+    EXPECT_TRUE(form->comlegende->isChecked()) << "the toggle went down once";
+
+    int transfers = 0;
+    QObject::connect(form->comfinv, &QAbstractButton::clicked, [&] { ++transfers; });
+    doubleClick(form->comfinv);
+    EXPECT_EQ(transfers, 1);
+}
+
 TEST_F(Session, TheHelpEntryShowsOneWindowInFront)
 {
     EXPECT_FALSE(help.isVisible());

@@ -131,6 +131,8 @@ void TForm1::bindEvents()
     bind(comfinv, &QAbstractButton::clicked, &TForm1::comfinvClick);
     bind(comfinb, &QAbstractButton::clicked, &TForm1::comfinbClick);
     bind(gril, &TStringGrid::clicked, &TForm1::Ongrilclick);
+    for (QWidget* button : std::initializer_list<QWidget*>{comlegende, Button1, comfinv, comfinb})
+        clickOncePerDoubleClick(*button);
     connect(pic, &TImage::mouseDown, this, [this](TMouseButton b, TShiftState s, int x, int y) {
         guarded([&] { onpicmousedown(b, s, x, y); });
     });

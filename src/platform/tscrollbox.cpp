@@ -1,7 +1,9 @@
 #include "platform/tscrollbox.h"
 
+#include <QChildEvent>
 #include <QScrollBar>
 
+#include "platform/mouse.h"
 #include "platform/timage.h"
 #include "platform/tshape.h"
 
@@ -9,6 +11,16 @@ TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent)
 {
     setWidgetResizable(false);
     setFrameShape(QFrame::NoFrame);
+    // The contents come after construction: the router is made when they arrive in the viewport.
+    viewport()->installEventFilter(this);
+}
+
+bool TScrollBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == viewport() && event->type() == QEvent::ChildAdded)
+        if (auto* contents = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            new mouse::Router(*contents);
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void TScrollBox::updateRange()
