@@ -6,18 +6,33 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "support/fixtures.h"
 
+inline void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height();
+}
+
 namespace {
 
-using Layout = WindowTest;
+// The window as the user sees it: shown, so every page of its tabs is laid out.
+class Layout : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+};
 
 struct Component {
     const char* name;
     const char* className;
-    QRect geometry;  // empty: fills its parent
+    QRect geometry;
     const char* text;
 };
 
@@ -47,14 +62,17 @@ TEST_F(Layout, PlacesEveryComponentOfTheMainWindow)
         {"Chart1", "TChart", {0, 84, 175, 150}, "Profil"},
         {"Button1", "QPushButton", {35, 517, 104, 24}, "Passage à XL"},
         {"PageControl1", "QTabWidget", {177, 2, 658, 541}, ""},
-        {"sbox", "TScrollBox", {}, ""},
-        {"pic", "TImage", {}, ""},
-        {"ligne", "TShape", {}, ""},
-        {"cercle", "TShape", {}, ""},
-        {"ScrollBox1", "TScrollBox", {}, ""},
-        {"picv", "TImage", {}, ""},
-        {"ScrollBox2", "TScrollBox", {}, ""},
-        {"picB", "TImage", {}, ""},
+        {"TabSheet1", "QWidget", {0, 0, 650, 513}, ""},
+        {"sbox", "TScrollBox", {0, 0, 650, 513}, ""},
+        {"pic", "TImage", {0, 0, 646, 509}, ""},
+        {"ligne", "TShape", {287, 13, 44, 7}, ""},
+        {"cercle", "TShape", {356, 31, 6, 6}, ""},
+        {"TabSheet2", "QWidget", {0, 0, 650, 513}, ""},
+        {"ScrollBox1", "TScrollBox", {0, 0, 650, 513}, ""},
+        {"picv", "TImage", {0, 0, 646, 509}, ""},
+        {"TabSheet3", "QWidget", {0, 0, 650, 513}, ""},
+        {"ScrollBox2", "TScrollBox", {0, 0, 650, 513}, ""},
+        {"picB", "TImage", {0, 0, 646, 509}, ""},
         {"PageControl2", "QTabWidget", {13, 289, 152, 225}, ""},
         {"gril", "TStringGrid", {0, 0, 144, 190}, ""},
         {"grillv", "TStringGrid", {0, 0, 144, 190}, ""},
@@ -65,10 +83,14 @@ TEST_F(Layout, PlacesEveryComponentOfTheMainWindow)
     for (const Component& c : components) {
         auto* w = form->findChild<QWidget*>(QString::fromLatin1(c.name));
         ASSERT_NE(w, nullptr) << c.name;
+        // A page is laid out when its tab is brought to the front, as the user does.
+        for (QTabWidget* tabs : {form->PageControl1, form->PageControl2})
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->widget(i)->isAncestorOf(w) || tabs->widget(i) == w)
+                    tabs->setCurrentIndex(i);
+        QApplication::processEvents();
         EXPECT_TRUE(w->inherits(c.className)) << c.name << " is " << w->metaObject()->className();
-        if (!c.geometry.isEmpty()) {
-            EXPECT_EQ(w->geometry(), c.geometry) << c.name;
-        }
+        EXPECT_EQ(w->geometry(), c.geometry) << c.name;
         EXPECT_EQ(textOf(w), QString::fromUtf8(c.text)) << c.name;
     }
     EXPECT_EQ(form->ligne->left(), 287);
@@ -78,6 +100,15 @@ TEST_F(Layout, PlacesEveryComponentOfTheMainWindow)
     EXPECT_EQ(form->cercle->width(), 6);
     EXPECT_EQ(form->ligne->penColor(), QColor(Qt::yellow));
     EXPECT_EQ(form->cercle->penColor(), QColor(Qt::red));
+}
+
+TEST_F(Layout, AnEmptyPictureGetsAWhiteCanvasOfTheControlsSize)
+{
+    TBitmap* blank = form->pic->canvas() ? form->pic->bitmap() : nullptr;
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(blank->width(), 646);
+    EXPECT_EQ(blank->height(), 509);
+    EXPECT_EQ(blank->pixel(645, 508), 16777215);
 }
 
 TEST_F(Layout, GivesTheWindowItsCaptionSizeAndFrame)

@@ -10,7 +10,9 @@
 TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent)
 {
     setWidgetResizable(false);
-    setFrameShape(QFrame::NoFrame);
+    // The framework's default border: sunken, two pixels.
+    setFrameShape(QFrame::WinPanel);
+    setFrameShadow(QFrame::Sunken);
     // The contents come after construction: the router is made when they arrive in the viewport.
     viewport()->installEventFilter(this);
 }
