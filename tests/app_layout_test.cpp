@@ -191,6 +191,19 @@ TEST_F(Layout, BuildsTheMenusWithoutShortcuts)
     EXPECT_EQ(form->Pop->actions().size(), 1);
 }
 
+TEST_F(Layout, TheToggleTheChartAndTheScrollBoxesTakeNoFocus)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{form->comlegende, form->Chart1, form->sbox, form->ScrollBox1,
+                                                      form->ScrollBox2})
+        EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << w->objectName().toStdString();
+    EXPECT_NE(QApplication::focusWidget(), form->comlegende) << "at start";
+    QTest::mouseClick(form->comlegende, Qt::LeftButton);
+    EXPECT_NE(QApplication::focusWidget(), form->comlegende) << "after a click";
+    ASSERT_TRUE(form->comlegende->isChecked());
+    QTest::keyClick(form->windowHandle(), Qt::Key_Space);
+    EXPECT_TRUE(form->comlegende->isChecked()) << "the space bar is not the toggle's";
+}
+
 TEST_F(Layout, KeepsTheTabOrder)
 {
     const QList<QWidget*> order = {form->bar, form->GroupBox1, form->optprof, form->optinteg, form->optfond,
