@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 
+#include "platform/font.h"
 #include "support/fixtures.h"
 
 inline void PrintTo(const QRect& r, std::ostream* os)
@@ -228,7 +234,9 @@ TEST(HelpWindow, HoldsTheTwelveLinesOfTheSteps)
     EXPECT_EQ(help.windowTitle(), QStringLiteral("Les étapes du traitement"));
     EXPECT_TRUE(help.Memo1->isReadOnly());
     EXPECT_EQ(help.Memo1->geometry(), QRect(2, 1, 476, 196));
-    EXPECT_EQ(help.size(), QSize(490, 230));
+    // The outer 490 x 230 less the layouts' frame: 4-pixel borders and a 19-pixel caption, the frame
+    // that also makes the main window's outer 844 x 609 a client area of 836 x 563.
+    EXPECT_EQ(help.size(), QSize(482, 203));
     EXPECT_EQ(help.pos(), QPoint(328, 152));
     const QStringList expected = {
         QStringLiteral("Ordre logique des opérations:"),
@@ -245,6 +253,34 @@ TEST(HelpWindow, HoldsTheTwelveLinesOfTheSteps)
         QStringLiteral("Excel de vos mesures."),
     };
     EXPECT_EQ(help.Memo1->toPlainText().split(QLatin1Char('\n')), expected);
+}
+
+TEST(WindowFont, TheCanvasWritesInTheFaceOfTheWindows)
+{
+    TBitmap bitmap;
+    bitmap.setImage(uniformImage(300, 20, qRgb(0, 0, 0)).convertToFormat(QImage::Format_RGB32));
+    const QString text = QStringLiteral("Excel de vos mesures.");
+    bitmap.canvas()->textOut(0, 0, text);  // on the solid white brush of a new canvas
+    int right = -1;
+    for (int x = 0; x < bitmap.width(); ++x)
+        if (bitmap.pixel(x, 0) != 0)
+            right = x;
+    EXPECT_EQ(right + 1, QFontMetrics(layoutFont()).horizontalAdvance(text));
+    EXPECT_EQ(QFontInfo(layoutFont()).family(), QStringLiteral("Liberation Sans Narrow"));
+}
+
+TEST(HelpWindow, ShowsEveryLineOfTheStepsInTheMemo)
+{
+    TForm2 help;
+    help.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
+    EXPECT_EQ(QFontInfo(help.Memo1->font()).family(), QFontInfo(layoutFont()).family());
+    // Each line of the text on one line of the memo, the last one above the memo's bottom.
+    const QTextDocument* text = help.Memo1->document();
+    for (QTextBlock line = text->begin(); line.isValid(); line = line.next())
+        EXPECT_EQ(line.layout()->lineCount(), 1) << line.text().toStdString();
+    EXPECT_EQ(help.Memo1->verticalScrollBar()->maximum(), 0) << "nothing below the memo's bottom";
+    EXPECT_EQ(help.Memo1->horizontalScrollBar()->maximum(), 0);
 }
 
 }  // namespace

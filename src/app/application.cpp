@@ -1,9 +1,10 @@
 #include "app/application.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QIcon>
+#include <QWidget>
 
+#include "platform/font.h"
 #include "platform/handler.h"
 
 static void initResources() { Q_INIT_RESOURCE(resources); }
@@ -17,9 +18,14 @@ void initApplication()
     done = true;
     initResources();
     setApplicationTitle(QStringLiteral("Orvaline B-V"));
-    // The layouts are drawn for a small sans-serif window font; the nearest here is Liberation Sans.
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvaline.ico")));
+}
+
+void applyWindowStyle(QWidget& window)
+{
+    window.setFont(layoutFont());
+    // A system menu and a minimise button, no maximise; the frame can still be dragged.
+    window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 }

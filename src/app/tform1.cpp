@@ -11,13 +11,6 @@
 
 namespace {
 
-QFont windowFont()
-{
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    return font;
-}
-
 void colourGrid(TStringGrid* grid, const QColor& fixed, const QColor& text)
 {
     grid->setFixedColor(fixed);
@@ -58,9 +51,7 @@ TForm1::~TForm1()
 
 void TForm1::buildComponents()
 {
-    setFont(windowFont());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    applyWindowStyle(*this);
     setWindowIcon(QIcon(QStringLiteral(":/orvaline.ico")));
 
     const struct {
