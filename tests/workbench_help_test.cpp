@@ -2,7 +2,9 @@
 
 #include <functional>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -152,6 +154,24 @@ TEST_F(Session, CancelInTheQuitBoxLeavesBothWindows)
     EXPECT_EQ(prompter.boxes[0].flags, 33);
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(help.isVisible());
+}
+
+TEST_F(Session, TheRealQuestionBoxSpeaksFrench)
+{
+    setPrompter(nullptr);
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            box->button(QMessageBox::Cancel)->click();
+        }
+    });
+    form->Quitter1->trigger();
+    setPrompter(&prompter);
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({QStringLiteral("Annuler"), QStringLiteral("OK")}));
+    EXPECT_TRUE(form->isVisible()) << "Cancel: the run goes on";
 }
 
 TEST_F(Session, OkInTheQuitBoxEndsTheRun)

@@ -2,12 +2,33 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QWidget>
 
 #include "platform/font.h"
 #include "platform/handler.h"
 
 static void initResources() { Q_INIT_RESOURCE(resources); }
+
+namespace {
+
+// The platform's own boxes and dialogs speak the language of the interface: "OK" / "Annuler".
+void loadFrenchDialogs()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    auto* french = new QTranslator(app);
+    if (french->load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(french);
+    else
+        delete french;
+}
+
+}  // namespace
 
 void initApplication()
 {
@@ -20,6 +41,7 @@ void initApplication()
     setApplicationTitle(QStringLiteral("Orvaline B-V"));
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvaline.ico")));
+    loadFrenchDialogs();
 }
 
 void applyWindowStyle(QWidget& window)
