@@ -120,6 +120,7 @@ TEST_F(Layout, AnEmptyPictureGetsAWhiteCanvasOfTheControlsSize)
 TEST_F(Layout, GivesTheWindowItsCaptionSizeAndFrame)
 {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Orvaline"));
+    EXPECT_EQ(form->windowIconText(), QStringLiteral("Orvaline B-V")) << "the task bar's text";
     EXPECT_EQ(form->centralWidget()->geometry().size(), QSize(836, 563));
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);

@@ -35,6 +35,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 {
     initApplication();
     setupUi(this);
+    // The task bar shows the application's title; the caption stays the layout's.
+    setWindowIconText(applicationTitle());
     buildComponents();
     bindEvents();
     FormCreate();
