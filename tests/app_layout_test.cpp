@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QChart>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QMenuBar>
@@ -13,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QToolButton>
+#include <QValueAxis>
 
 #include "platform/font.h"
 #include "support/fixtures.h"
@@ -227,6 +229,54 @@ TEST_F(Layout, KeepsTheTabOrder)
                                       << (next ? next->objectName().toStdString() : "none") << " in "
                                       << (next && next->parentWidget() ? next->parentWidget()->objectName().toStdString() : "");
     }
+}
+
+TEST(ChartAxis, StepsAreRoundAndLabelsWholeWhereTheStepIs)
+{
+    const struct {
+        double span;
+        int most;
+        double step;
+        int decimals;
+    } cases[] = {
+        {31, 4, 10, 0},        // 7.75 a step: the next round one
+        {5160.74, 6, 1000, 0}, // 860.1
+        {5160.74, 5, 2000, 0}, // 1032.1
+        {1, 4, 0.5, 1},
+        {0.9, 5, 0.2, 1},
+        {0.12, 3, 0.05, 2},
+        {40, 4, 10, 0},        // exactly a round step
+        {3, 6, 0.5, 1},
+        {250, 5, 50, 0},
+        {0, 4, 1, 0},          // nothing to mark
+    };
+    for (const auto& c : cases) {
+        const double step = axis::roundStep(c.span, c.most);
+        EXPECT_DOUBLE_EQ(step, c.step) << c.span << " in " << c.most;
+        EXPECT_EQ(axis::decimalsFor(step), c.decimals) << c.step;
+    }
+}
+
+TEST_F(Layout, TheProfileChartLabelsItsAxesAtRoundStepsInTheUsersNumbers)
+{
+    // A profile of 32 columns up to 5160.74, as a box over a bright star gives.
+    for (int x = 0; x <= 31; ++x)
+        form->Series1->addXY(x, 5160.74 * (x % 8) / 7);
+    QApplication::processEvents();  // the chart follows its series once the caller returns
+    QValueAxis* bottom = form->Chart1->bottomAxis();
+    QValueAxis* left = form->Chart1->leftAxis();
+    EXPECT_EQ(left->min(), 0);
+    EXPECT_DOUBLE_EQ(left->max(), 5160.74);
+    EXPECT_EQ(bottom->tickType(), QValueAxis::TicksDynamic);
+    EXPECT_EQ(bottom->tickAnchor(), 0);
+    EXPECT_EQ(bottom->tickInterval(), 10);
+    EXPECT_EQ(bottom->labelFormat(), QStringLiteral("%.0f"));
+    EXPECT_EQ(left->tickType(), QValueAxis::TicksDynamic);
+    EXPECT_EQ(left->tickInterval(), 2000);
+    EXPECT_EQ(left->labelFormat(), QStringLiteral("%.0f"));
+    EXPECT_TRUE(form->Chart1->chart()->localizeNumbers());
+    EXPECT_EQ(form->Chart1->chart()->locale().decimalPoint(), QLocale().decimalPoint());
+    EXPECT_TRUE(form->Chart1->chart()->locale().numberOptions() & QLocale::OmitGroupSeparator);
 }
 
 TEST(HelpWindow, HoldsTheTwelveLinesOfTheSteps)
