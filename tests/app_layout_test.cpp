@@ -129,6 +129,19 @@ TEST_F(Layout, GivesTheWindowItsCaptionSizeAndFrame)
     EXPECT_EQ(form->font().family(), QStringLiteral("MS Sans Serif"));
 }
 
+TEST_F(Layout, OnlyTheStatusBarFollowsAResizeOfTheFrame)
+{
+    const QRect chart = form->Chart1->geometry(), pages = form->PageControl1->geometry();
+    for (QSize grow : {QSize(100, 60), QSize(-200, -150)}) {
+        form->resize(form->size() + grow);
+        QApplication::processEvents();
+        const QWidget* client = form->centralWidget();
+        EXPECT_EQ(form->bar->geometry(), QRect(0, client->height() - 19, client->width(), 19));
+        EXPECT_EQ(form->Chart1->geometry(), chart);
+        EXPECT_EQ(form->PageControl1->geometry(), pages);
+    }
+}
+
 TEST_F(Layout, OffersOnlyTheSkyAndTotalIntegrationModes)
 {
     EXPECT_TRUE(form->optfond->isChecked());
@@ -154,6 +167,18 @@ TEST_F(Layout, BuildsTheTablesTabsAndStatusPanels)
     }
     EXPECT_EQ(form->grillv->fixedColor(), QColor(0, 255, 0));
     EXPECT_EQ(form->grillb->fixedColor(), QColor(0, 255, 255));
+    EXPECT_EQ(form->gril->palette().color(QPalette::Text), form->palette().color(QPalette::Text));
+    EXPECT_EQ(form->grillv->palette().color(QPalette::Text), QColor(0, 128, 0));
+    EXPECT_EQ(form->grillb->palette().color(QPalette::Text), QColor(0, 0, 255));
+    for (QWidget* grid : {static_cast<QWidget*>(form->grillv), static_cast<QWidget*>(form->grillb)}) {
+        EXPECT_EQ(QFontInfo(grid->font()).family(), QFontInfo(form->font()).family()) << "the window's font";
+        EXPECT_EQ(grid->font().pixelSize(), 11);
+    }
+    EXPECT_TRUE(form->comfinv->font().bold());
+    EXPECT_TRUE(form->comfinb->font().bold());
+    EXPECT_EQ(QFontInfo(form->comfinv->font()).family(), QFontInfo(form->font()).family());
+    EXPECT_EQ(form->comfinv->palette().color(QPalette::ButtonText), QColor(0, 128, 0));
+    EXPECT_EQ(form->comfinb->palette().color(QPalette::ButtonText), QColor(0, 0, 255));
 
     const QStringList imageTabs = {QStringLiteral("Image Travail"), QStringLiteral("Image V"), QStringLiteral("Image B")};
     const QStringList tableTabs = {QStringLiteral("Travail"), QStringLiteral("Val V"), QStringLiteral("Val B")};

@@ -95,9 +95,6 @@ public:
 private:
     void buildComponents();
     void bindEvents();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Hands an address to the desktop's browser; true when it was accepted.
