@@ -230,9 +230,12 @@ TEST_F(SelectionOnScreen, APositiveFrameTakesTheMouseOverItsArea)
     EXPECT_EQ(frame(), QRect(20, 30, 40, 60));
     EXPECT_EQ(form->bar->panelText(3), width);
 
+    EXPECT_EQ(form->sboxContents->cursor().shape(), Qt::ArrowCursor) << "the frame's own pointer";
+
     // Just outside it the picture has the mouse again.
     move({61, 50});
     EXPECT_EQ(this->readOut(), QStringLiteral("x:61  y:50  I:16777215"));
+    EXPECT_EQ(form->sboxContents->cursor().shape(), Qt::CrossCursor) << "the picture's cross";
 
     // A right release over the frame is not the picture's either.
     form->Series1->clear();

@@ -131,9 +131,10 @@ void Router::handle(QMouseEvent& event, Action action)
         route(action, event.position().toPoint(), event.button(), held_, pictureArea(), shapeAreas());
     held_ = routing.held;
     QWidget* receiver = widgetOf(routing.to);
-    // The pointer takes the look of the control under it, and keeps it while one holds the mouse.
+    // The pointer takes the look of the control under it (the default arrow where that control has
+    // none of its own), and keeps it while one holds the mouse.
     if (held_.kind == Receiver::nobody)
-        contents_.setCursor(receiver ? receiver->cursor() : QCursor());
+        contents_.setCursor(receiver && receiver->testAttribute(Qt::WA_SetCursor) ? receiver->cursor() : QCursor());
     if (!receiver || routing.to.kind != Receiver::picture)
         return;
     QMouseEvent passed(event.type(), receiver->mapFrom(&contents_, event.position()), event.scenePosition(),
