@@ -186,6 +186,28 @@ TEST_F(SelectionOnScreen, TheMouseStaysWithThePictureUntilTheLeftRelease)
     EXPECT_TRUE(prompter.boxes.empty());
 }
 
+TEST_F(SelectionOnScreen, TheSecondPressOfADoubleClickRestartsTheBoxFlaggedDouble)
+{
+    std::vector<TShiftState> presses;
+    QObject::connect(form->pic, &TImage::mouseDown,
+                     [&](TMouseButton, TShiftState shift, int, int) { presses.push_back(shift); });
+    press({20, 30});
+    move({60, 90});
+    release({60, 90});
+    // The second press as the window system reports it, over the picture off the frame.
+    const QPoint at = form->pic->mapTo(form->sboxContents, QPoint(100, 120));
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(at), form->sboxContents->mapToGlobal(QPointF(at)),
+                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->sboxContents, &second);
+    release({100, 120});
+    ASSERT_EQ(presses.size(), 2u);
+    EXPECT_FALSE(presses[0] & ssDouble);
+    EXPECT_EQ(presses[1], ssLeft | ssDouble);
+    EXPECT_EQ(form->xdeb, 100);
+    EXPECT_EQ(form->ydeb, 120);
+    EXPECT_EQ(frame(), QRect(100, 120, 0, 0));
+}
+
 TEST_F(SelectionOnScreen, ASideButtonNeitherStartsNorEndsABox)
 {
     form->optinteg->setChecked(true);
