@@ -208,6 +208,16 @@ TEST_F(SelectionOnScreen, TheSecondPressOfADoubleClickRestartsTheBoxFlaggedDoubl
     EXPECT_EQ(frame(), QRect(100, 120, 0, 0));
 }
 
+TEST_F(SelectionOnScreen, TheReadOutEndsAtThePicturesEdge)
+{
+    move({645, 508});
+    EXPECT_EQ(readOut(), QStringLiteral("x:645  y:508  I:-1")) << "the last column and row of the picture";
+    for (QPoint beyond : {QPoint(646, 20), QPoint(651, 20), QPoint(20, 509)}) {
+        move(beyond);
+        EXPECT_EQ(readOut(), QStringLiteral("x:645  y:508  I:-1")) << "the scroll box's border";
+    }
+}
+
 TEST_F(SelectionOnScreen, ASideButtonNeitherStartsNorEndsABox)
 {
     form->optinteg->setChecked(true);
