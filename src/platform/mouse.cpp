@@ -49,9 +49,12 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::MouseButtonDblClick; }
 };
 
-}  // namespace
+} // namespace
 
-void clickOncePerDoubleClick(QWidget& button) { button.installEventFilter(new DoubleClickEater(&button)); }
+void clickOncePerDoubleClick(QWidget& button)
+{
+    button.installEventFilter(new DoubleClickEater(&button));
+}
 
 namespace mouse {
 
@@ -69,7 +72,7 @@ Receiver topmost(QPoint at, QRect pictureArea, const std::vector<QRect>& shapes)
     return {Receiver::picture};
 }
 
-}  // namespace
+} // namespace
 
 Routing route(Action action, QPoint at, Qt::MouseButton button, Receiver held, QRect pictureArea,
               const std::vector<QRect>& shapes)
@@ -138,7 +141,8 @@ void Router::handle(QMouseEvent& event, Action action)
     if (!receiver || routing.to.kind != Receiver::picture)
         return;
     QMouseEvent passed(event.type(), receiver->mapFrom(&contents_, event.position()), event.scenePosition(),
-                       event.globalPosition(), event.button(), event.buttons(), event.modifiers(), event.pointingDevice());
+                       event.globalPosition(), event.button(), event.buttons(), event.modifiers(),
+                       event.pointingDevice());
     QCoreApplication::sendEvent(receiver, &passed);
 }
 
@@ -175,4 +179,4 @@ std::vector<QRect> Router::shapeAreas() const
     return areas;
 }
 
-}  // namespace mouse
+} // namespace mouse

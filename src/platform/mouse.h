@@ -32,15 +32,15 @@ namespace mouse {
 struct Receiver {
     enum Kind { nobody, picture, shape };
     Kind kind = nobody;
-    int index = -1;  // of the shape
+    int index = -1; // of the shape
     friend bool operator==(const Receiver&, const Receiver&) = default;
 };
 
 enum class Action { press, move, release };
 
 struct Routing {
-    Receiver to;    // who gets the event
-    Receiver held;  // who holds the mouse after it
+    Receiver to;   // who gets the event
+    Receiver held; // who holds the mouse after it
     friend bool operator==(const Routing&, const Routing&) = default;
 };
 
@@ -70,4 +70,4 @@ private:
     Receiver held_;
 };
 
-}  // namespace mouse
+} // namespace mouse
