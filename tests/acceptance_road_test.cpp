@@ -256,6 +256,9 @@ TEST_F(Road, FromTwoImagesToTheCalcSheet)
                                    << program.readAllStandardError().right(3000).toStdString();
     pause(500);
     xsession::screenshot(QStringLiteral("road_0_started"));
+    EXPECT_TRUE(xsession::run(QStringLiteral("xprop"), {"-id", window, "_NET_WM_ICON_NAME"})
+                    .endsWith(QStringLiteral("\"Orvaline B-V\"")))
+        << "the task bar's text";
 
     ASSERT_NO_FATAL_FAILURE(open(greenPath));
     xsession::screenshot(QStringLiteral("road_v_1_opened"));

@@ -1,23 +1,46 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QChart>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
+#include <QValueAxis>
 
+#include "platform/font.h"
 #include "support/fixtures.h"
+
+inline void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height();
+}
 
 namespace {
 
-using Layout = WindowTest;
+// The window as the user sees it: shown, so every page of its tabs is laid out.
+class Layout : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+};
 
 struct Component {
     const char* name;
     const char* className;
-    QRect geometry;  // empty: fills its parent
+    QRect geometry;
     const char* text;
 };
 
@@ -47,14 +70,17 @@ TEST_F(Layout, PlacesEveryComponentOfTheMainWindow)
         {"Chart1", "TChart", {0, 84, 175, 150}, "Profil"},
         {"Button1", "QPushButton", {35, 517, 104, 24}, "Passage à XL"},
         {"PageControl1", "QTabWidget", {177, 2, 658, 541}, ""},
-        {"sbox", "TScrollBox", {}, ""},
-        {"pic", "TImage", {}, ""},
-        {"ligne", "TShape", {}, ""},
-        {"cercle", "TShape", {}, ""},
-        {"ScrollBox1", "TScrollBox", {}, ""},
-        {"picv", "TImage", {}, ""},
-        {"ScrollBox2", "TScrollBox", {}, ""},
-        {"picB", "TImage", {}, ""},
+        {"TabSheet1", "QWidget", {0, 0, 650, 513}, ""},
+        {"sbox", "TScrollBox", {0, 0, 650, 513}, ""},
+        {"pic", "TImage", {0, 0, 646, 509}, ""},
+        {"ligne", "TShape", {287, 13, 44, 7}, ""},
+        {"cercle", "TShape", {356, 31, 6, 6}, ""},
+        {"TabSheet2", "QWidget", {0, 0, 650, 513}, ""},
+        {"ScrollBox1", "TScrollBox", {0, 0, 650, 513}, ""},
+        {"picv", "TImage", {0, 0, 646, 509}, ""},
+        {"TabSheet3", "QWidget", {0, 0, 650, 513}, ""},
+        {"ScrollBox2", "TScrollBox", {0, 0, 650, 513}, ""},
+        {"picB", "TImage", {0, 0, 646, 509}, ""},
         {"PageControl2", "QTabWidget", {13, 289, 152, 225}, ""},
         {"gril", "TStringGrid", {0, 0, 144, 190}, ""},
         {"grillv", "TStringGrid", {0, 0, 144, 190}, ""},
@@ -65,10 +91,14 @@ TEST_F(Layout, PlacesEveryComponentOfTheMainWindow)
     for (const Component& c : components) {
         auto* w = form->findChild<QWidget*>(QString::fromLatin1(c.name));
         ASSERT_NE(w, nullptr) << c.name;
+        // A page is laid out when its tab is brought to the front, as the user does.
+        for (QTabWidget* tabs : {form->PageControl1, form->PageControl2})
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->widget(i)->isAncestorOf(w) || tabs->widget(i) == w)
+                    tabs->setCurrentIndex(i);
+        QApplication::processEvents();
         EXPECT_TRUE(w->inherits(c.className)) << c.name << " is " << w->metaObject()->className();
-        if (!c.geometry.isEmpty()) {
-            EXPECT_EQ(w->geometry(), c.geometry) << c.name;
-        }
+        EXPECT_EQ(w->geometry(), c.geometry) << c.name;
         EXPECT_EQ(textOf(w), QString::fromUtf8(c.text)) << c.name;
     }
     EXPECT_EQ(form->ligne->left(), 287);
@@ -80,13 +110,36 @@ TEST_F(Layout, PlacesEveryComponentOfTheMainWindow)
     EXPECT_EQ(form->cercle->penColor(), QColor(Qt::red));
 }
 
+TEST_F(Layout, AnEmptyPictureGetsAWhiteCanvasOfTheControlsSize)
+{
+    TBitmap* blank = form->pic->canvas() ? form->pic->bitmap() : nullptr;
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(blank->width(), 646);
+    EXPECT_EQ(blank->height(), 509);
+    EXPECT_EQ(blank->pixel(645, 508), 16777215);
+}
+
 TEST_F(Layout, GivesTheWindowItsCaptionSizeAndFrame)
 {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Orvaline"));
+    EXPECT_EQ(form->windowIconText(), QStringLiteral("Orvaline B-V")) << "the task bar's text";
     EXPECT_EQ(form->centralWidget()->geometry().size(), QSize(836, 563));
     EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(form->font().family(), QStringLiteral("MS Sans Serif"));
+}
+
+TEST_F(Layout, OnlyTheStatusBarFollowsAResizeOfTheFrame)
+{
+    const QRect chart = form->Chart1->geometry(), pages = form->PageControl1->geometry();
+    for (QSize grow : {QSize(100, 60), QSize(-200, -150)}) {
+        form->resize(form->size() + grow);
+        QApplication::processEvents();
+        const QWidget* client = form->centralWidget();
+        EXPECT_EQ(form->bar->geometry(), QRect(0, client->height() - 19, client->width(), 19));
+        EXPECT_EQ(form->Chart1->geometry(), chart);
+        EXPECT_EQ(form->PageControl1->geometry(), pages);
+    }
 }
 
 TEST_F(Layout, OffersOnlyTheSkyAndTotalIntegrationModes)
@@ -114,6 +167,18 @@ TEST_F(Layout, BuildsTheTablesTabsAndStatusPanels)
     }
     EXPECT_EQ(form->grillv->fixedColor(), QColor(0, 255, 0));
     EXPECT_EQ(form->grillb->fixedColor(), QColor(0, 255, 255));
+    EXPECT_EQ(form->gril->palette().color(QPalette::Text), form->palette().color(QPalette::Text));
+    EXPECT_EQ(form->grillv->palette().color(QPalette::Text), QColor(0, 128, 0));
+    EXPECT_EQ(form->grillb->palette().color(QPalette::Text), QColor(0, 0, 255));
+    for (QWidget* grid : {static_cast<QWidget*>(form->grillv), static_cast<QWidget*>(form->grillb)}) {
+        EXPECT_EQ(QFontInfo(grid->font()).family(), QFontInfo(form->font()).family()) << "the window's font";
+        EXPECT_EQ(grid->font().pixelSize(), 11);
+    }
+    EXPECT_TRUE(form->comfinv->font().bold());
+    EXPECT_TRUE(form->comfinb->font().bold());
+    EXPECT_EQ(QFontInfo(form->comfinv->font()).family(), QFontInfo(form->font()).family());
+    EXPECT_EQ(form->comfinv->palette().color(QPalette::ButtonText), QColor(0, 128, 0));
+    EXPECT_EQ(form->comfinb->palette().color(QPalette::ButtonText), QColor(0, 0, 255));
 
     const QStringList imageTabs = {QStringLiteral("Image Travail"), QStringLiteral("Image V"), QStringLiteral("Image B")};
     const QStringList tableTabs = {QStringLiteral("Travail"), QStringLiteral("Val V"), QStringLiteral("Val B")};
@@ -160,6 +225,19 @@ TEST_F(Layout, BuildsTheMenusWithoutShortcuts)
     EXPECT_EQ(form->Pop->actions().size(), 1);
 }
 
+TEST_F(Layout, TheToggleTheChartAndTheScrollBoxesTakeNoFocus)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{form->comlegende, form->Chart1, form->sbox, form->ScrollBox1,
+                                                      form->ScrollBox2})
+        EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << w->objectName().toStdString();
+    EXPECT_NE(QApplication::focusWidget(), form->comlegende) << "at start";
+    QTest::mouseClick(form->comlegende, Qt::LeftButton);
+    EXPECT_NE(QApplication::focusWidget(), form->comlegende) << "after a click";
+    ASSERT_TRUE(form->comlegende->isChecked());
+    QTest::keyClick(form->windowHandle(), Qt::Key_Space);
+    EXPECT_TRUE(form->comlegende->isChecked()) << "the space bar is not the toggle's";
+}
+
 TEST_F(Layout, KeepsTheTabOrder)
 {
     const QList<QWidget*> order = {form->bar, form->GroupBox1, form->optprof, form->optinteg, form->optfond,
@@ -178,13 +256,63 @@ TEST_F(Layout, KeepsTheTabOrder)
     }
 }
 
+TEST(ChartAxis, StepsAreRoundAndLabelsWholeWhereTheStepIs)
+{
+    const struct {
+        double span;
+        int most;
+        double step;
+        int decimals;
+    } cases[] = {
+        {31, 4, 10, 0},        // 7.75 a step: the next round one
+        {5160.74, 6, 1000, 0}, // 860.1
+        {5160.74, 5, 2000, 0}, // 1032.1
+        {1, 4, 0.5, 1},
+        {0.9, 5, 0.2, 1},
+        {0.12, 3, 0.05, 2},
+        {40, 4, 10, 0},        // exactly a round step
+        {3, 6, 0.5, 1},
+        {250, 5, 50, 0},
+        {0, 4, 1, 0},          // nothing to mark
+    };
+    for (const auto& c : cases) {
+        const double step = axis::roundStep(c.span, c.most);
+        EXPECT_DOUBLE_EQ(step, c.step) << c.span << " in " << c.most;
+        EXPECT_EQ(axis::decimalsFor(step), c.decimals) << c.step;
+    }
+}
+
+TEST_F(Layout, TheProfileChartLabelsItsAxesAtRoundStepsInTheUsersNumbers)
+{
+    // A profile of 32 columns up to 5160.74, as a box over a bright star gives.
+    for (int x = 0; x <= 31; ++x)
+        form->Series1->addXY(x, 5160.74 * (x % 8) / 7);
+    QApplication::processEvents();  // the chart follows its series once the caller returns
+    QValueAxis* bottom = form->Chart1->bottomAxis();
+    QValueAxis* left = form->Chart1->leftAxis();
+    EXPECT_EQ(left->min(), 0);
+    EXPECT_DOUBLE_EQ(left->max(), 5160.74);
+    EXPECT_EQ(bottom->tickType(), QValueAxis::TicksDynamic);
+    EXPECT_EQ(bottom->tickAnchor(), 0);
+    EXPECT_EQ(bottom->tickInterval(), 10);
+    EXPECT_EQ(bottom->labelFormat(), QStringLiteral("%.0f"));
+    EXPECT_EQ(left->tickType(), QValueAxis::TicksDynamic);
+    EXPECT_EQ(left->tickInterval(), 2000);
+    EXPECT_EQ(left->labelFormat(), QStringLiteral("%.0f"));
+    EXPECT_TRUE(form->Chart1->chart()->localizeNumbers());
+    EXPECT_EQ(form->Chart1->chart()->locale().decimalPoint(), QLocale().decimalPoint());
+    EXPECT_TRUE(form->Chart1->chart()->locale().numberOptions() & QLocale::OmitGroupSeparator);
+}
+
 TEST(HelpWindow, HoldsTheTwelveLinesOfTheSteps)
 {
     TForm2 help;
     EXPECT_EQ(help.windowTitle(), QStringLiteral("Les étapes du traitement"));
     EXPECT_TRUE(help.Memo1->isReadOnly());
     EXPECT_EQ(help.Memo1->geometry(), QRect(2, 1, 476, 196));
-    EXPECT_EQ(help.size(), QSize(490, 230));
+    // The outer 490 x 230 less the layouts' frame: 4-pixel borders and a 19-pixel caption, the frame
+    // that also makes the main window's outer 844 x 609 a client area of 836 x 563.
+    EXPECT_EQ(help.size(), QSize(482, 203));
     EXPECT_EQ(help.pos(), QPoint(328, 152));
     const QStringList expected = {
         QStringLiteral("Ordre logique des opérations:"),
@@ -201,6 +329,34 @@ TEST(HelpWindow, HoldsTheTwelveLinesOfTheSteps)
         QStringLiteral("Excel de vos mesures."),
     };
     EXPECT_EQ(help.Memo1->toPlainText().split(QLatin1Char('\n')), expected);
+}
+
+TEST(WindowFont, TheCanvasWritesInTheFaceOfTheWindows)
+{
+    TBitmap bitmap;
+    bitmap.setImage(uniformImage(300, 20, qRgb(0, 0, 0)).convertToFormat(QImage::Format_RGB32));
+    const QString text = QStringLiteral("Excel de vos mesures.");
+    bitmap.canvas()->textOut(0, 0, text);  // on the solid white brush of a new canvas
+    int right = -1;
+    for (int x = 0; x < bitmap.width(); ++x)
+        if (bitmap.pixel(x, 0) != 0)
+            right = x;
+    EXPECT_EQ(right + 1, QFontMetrics(layoutFont()).horizontalAdvance(text));
+    EXPECT_EQ(QFontInfo(layoutFont()).family(), QStringLiteral("Liberation Sans Narrow"));
+}
+
+TEST(HelpWindow, ShowsEveryLineOfTheStepsInTheMemo)
+{
+    TForm2 help;
+    help.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
+    EXPECT_EQ(QFontInfo(help.Memo1->font()).family(), QFontInfo(layoutFont()).family());
+    // Each line of the text on one line of the memo, the last one above the memo's bottom.
+    const QTextDocument* text = help.Memo1->document();
+    for (QTextBlock line = text->begin(); line.isValid(); line = line.next())
+        EXPECT_EQ(line.layout()->lineCount(), 1) << line.text().toStdString();
+    EXPECT_EQ(help.Memo1->verticalScrollBar()->maximum(), 0) << "nothing below the memo's bottom";
+    EXPECT_EQ(help.Memo1->horizontalScrollBar()->maximum(), 0);
 }
 
 }  // namespace

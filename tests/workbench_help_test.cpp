@@ -2,7 +2,9 @@
 
 #include <functional>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -90,6 +92,26 @@ protected:
     TForm2 help;
 };
 
+TEST_F(Session, ADoubleClickIsOneClick)
+{
+    // Through the window system, as a user's double click comes.
+    auto doubleClick = [this](QWidget* w) {
+        const QPoint at = w->mapTo(form.get(), w->rect().center());
+        QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(form->windowHandle(), Qt::LeftButton, {}, at);
+    };
+    doubleClick(form->Image2);
+    EXPECT_EQ(prompter.urls.size(), 1u) << "the page opens once";
+
+    doubleClick(form->comlegende);
+    EXPECT_TRUE(form->comlegende->isChecked()) << "the toggle went down once";
+
+    int transfers = 0;
+    QObject::connect(form->comfinv, &QAbstractButton::clicked, [&] { ++transfers; });
+    doubleClick(form->comfinv);
+    EXPECT_EQ(transfers, 1);
+}
+
 TEST_F(Session, TheHelpEntryShowsOneWindowInFront)
 {
     EXPECT_FALSE(help.isVisible());
@@ -132,6 +154,24 @@ TEST_F(Session, CancelInTheQuitBoxLeavesBothWindows)
     EXPECT_EQ(prompter.boxes[0].flags, 33);
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(help.isVisible());
+}
+
+TEST_F(Session, TheRealQuestionBoxSpeaksFrench)
+{
+    setPrompter(nullptr);
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            box->button(QMessageBox::Cancel)->click();
+        }
+    });
+    form->Quitter1->trigger();
+    setPrompter(&prompter);
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({QStringLiteral("Annuler"), QStringLiteral("OK")}));
+    EXPECT_TRUE(form->isVisible()) << "Cancel: the run goes on";
 }
 
 TEST_F(Session, OkInTheQuitBoxEndsTheRun)

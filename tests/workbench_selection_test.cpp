@@ -6,11 +6,62 @@
 #include <QTest>
 
 #include "support/fixtures.h"
+#include "platform/mouse.h"
 #include "platform/tstatusbar.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
 
 namespace {
+
+TEST(MouseRoute, CaptureOnALeftPressOnlyAndTheTopmostControlOtherwise)
+{
+    using mouse::Action;
+    using mouse::Receiver;
+    const Receiver nobody, picture{Receiver::picture}, frame{Receiver::shape, 0}, marker{Receiver::shape, 1};
+    const QRect area(0, 0, 646, 509);
+    // The marker lies above the frame where they overlap; the third shape takes no events.
+    const std::vector<QRect> shapes = {{100, 100, 50, 50}, {140, 140, 10, 10}, {}};
+    const QPoint overPicture(10, 10), overFrame(110, 110), overMarker(145, 145), outside(700, 20), overNothing(300, 300);
+    const Qt::MouseButton left = Qt::LeftButton, right = Qt::RightButton, middle = Qt::MiddleButton,
+                          back = Qt::BackButton, none = Qt::NoButton;
+    const struct {
+        Action action;
+        QPoint at;
+        Qt::MouseButton button;
+        Receiver held, to, heldAfter;
+        const char* why;
+    } cases[] = {
+        {Action::press, overPicture, left, nobody, picture, picture, "a left press holds the mouse"},
+        {Action::press, overFrame, left, nobody, frame, frame, "the frame takes its area"},
+        {Action::press, overMarker, left, nobody, marker, marker, "the marker lies above the frame"},
+        {Action::press, outside, left, nobody, nobody, nobody, "off the visible picture"},
+        {Action::press, overNothing, left, nobody, picture, picture, "a shape without area takes nothing"},
+        {Action::press, overPicture, right, nobody, picture, nobody, "right captures nothing"},
+        {Action::press, overFrame, middle, nobody, frame, nobody, "middle captures nothing"},
+        {Action::press, overPicture, back, nobody, nobody, nobody, "a side button is no button here"},
+        {Action::press, overFrame, right, picture, picture, picture, "a held mouse takes every press"},
+        {Action::press, overPicture, back, frame, nobody, frame, "a side button leaves the capture"},
+        {Action::move, overFrame, none, picture, picture, picture, "held: over the frame too"},
+        {Action::move, outside, none, picture, picture, picture, "held: outside too"},
+        {Action::move, overMarker, none, frame, frame, frame, "the frame keeps it over the marker"},
+        {Action::move, overFrame, none, nobody, frame, nobody, ""},
+        {Action::move, overPicture, none, nobody, picture, nobody, ""},
+        {Action::move, outside, none, nobody, nobody, nobody, ""},
+        {Action::release, outside, left, picture, picture, nobody, "the release ends the capture"},
+        {Action::release, overPicture, left, marker, marker, nobody, "released on the picture, still the marker's"},
+        {Action::release, overFrame, right, picture, picture, picture, "a right release leaves a left capture"},
+        {Action::release, overFrame, right, nobody, frame, nobody, ""},
+        {Action::release, overMarker, middle, nobody, marker, nobody, ""},
+        {Action::release, overPicture, left, nobody, picture, nobody, "a release without a press here"},
+        {Action::release, overPicture, back, picture, nobody, picture, "a side release ends nothing"},
+        {Action::release, outside, right, nobody, nobody, nobody, ""},
+    };
+    for (const auto& c : cases) {
+        const mouse::Routing routing = mouse::route(c.action, c.at, c.button, c.held, area, shapes);
+        EXPECT_EQ(routing.to, c.to) << c.why << " at " << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(routing.held, c.heldAfter) << c.why << " at " << c.at.x() << "," << c.at.y();
+    }
+}
 
 class Selection : public WindowTest {
 protected:
@@ -135,6 +186,63 @@ TEST_F(SelectionOnScreen, TheMouseStaysWithThePictureUntilTheLeftRelease)
     EXPECT_TRUE(prompter.boxes.empty());
 }
 
+TEST_F(SelectionOnScreen, TheSecondPressOfADoubleClickRestartsTheBoxFlaggedDouble)
+{
+    std::vector<TShiftState> presses;
+    QObject::connect(form->pic, &TImage::mouseDown,
+                     [&](TMouseButton, TShiftState shift, int, int) { presses.push_back(shift); });
+    press({20, 30});
+    move({60, 90});
+    release({60, 90});
+    // The second press as the window system reports it, over the picture off the frame.
+    const QPoint at = form->pic->mapTo(form->sboxContents, QPoint(100, 120));
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(at), form->sboxContents->mapToGlobal(QPointF(at)),
+                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->sboxContents, &second);
+    release({100, 120});
+    ASSERT_EQ(presses.size(), 2u);
+    EXPECT_FALSE(presses[0] & ssDouble);
+    EXPECT_EQ(presses[1], ssLeft | ssDouble);
+    EXPECT_EQ(form->xdeb, 100);
+    EXPECT_EQ(form->ydeb, 120);
+    EXPECT_EQ(frame(), QRect(100, 120, 0, 0));
+}
+
+TEST_F(SelectionOnScreen, TheReadOutEndsAtThePicturesEdge)
+{
+    move({645, 508});
+    EXPECT_EQ(readOut(), QStringLiteral("x:645  y:508  I:-1")) << "the last column and row of the picture";
+    for (QPoint beyond : {QPoint(646, 20), QPoint(651, 20), QPoint(20, 509)}) {
+        move(beyond);
+        EXPECT_EQ(readOut(), QStringLiteral("x:645  y:508  I:-1")) << "the scroll box's border";
+    }
+}
+
+TEST_F(SelectionOnScreen, ASideButtonNeitherStartsNorEndsABox)
+{
+    form->optinteg->setChecked(true);
+    press({20, 30});
+    move({60, 90});
+    release({60, 90});
+    const QString width = form->bar->panelText(3);
+    for (Qt::MouseButton b : {Qt::BackButton, Qt::ForwardButton}) {
+        press({100, 100}, b);
+        move({120, 130});
+        release({120, 130}, b);
+        // And handed straight to the picture.
+        send(QEvent::MouseButtonPress, b, b, {100, 100});
+        send(QEvent::MouseButtonRelease, b, Qt::NoButton, {120, 130});
+        EXPECT_EQ(form->xdeb, 20);
+        EXPECT_EQ(frame(), QRect(20, 30, 40, 60));
+        EXPECT_EQ(form->xfin, 60);
+        EXPECT_EQ(form->bar->panelText(3), width);
+    }
+    // Nothing holds the mouse after them: the frame has its area again.
+    press({40, 50});
+    release({45, 55});
+    EXPECT_EQ(form->xdeb, 20);
+}
+
 TEST_F(SelectionOnScreen, APositiveFrameTakesTheMouseOverItsArea)
 {
     form->optinteg->setChecked(true);
@@ -154,9 +262,12 @@ TEST_F(SelectionOnScreen, APositiveFrameTakesTheMouseOverItsArea)
     EXPECT_EQ(frame(), QRect(20, 30, 40, 60));
     EXPECT_EQ(form->bar->panelText(3), width);
 
+    EXPECT_EQ(form->sboxContents->cursor().shape(), Qt::ArrowCursor) << "the frame's own pointer";
+
     // Just outside it the picture has the mouse again.
     move({61, 50});
     EXPECT_EQ(this->readOut(), QStringLiteral("x:61  y:50  I:16777215"));
+    EXPECT_EQ(form->sboxContents->cursor().shape(), Qt::CrossCursor) << "the picture's cross";
 
     // A right release over the frame is not the picture's either.
     form->Series1->clear();

@@ -1,13 +1,35 @@
 #include "app/application.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <QWidget>
 
+#include "platform/font.h"
 #include "platform/handler.h"
 #include "platform/picture_files.h"
 
 static void initResources() { Q_INIT_RESOURCE(resources); }
+
+namespace {
+
+// The platform's own boxes and dialogs speak the language of the interface: "OK" / "Annuler".
+void loadFrenchDialogs()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    auto* french = new QTranslator(app);
+    if (french->load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(french);
+    else
+        delete french;
+}
+
+}  // namespace
 
 void initApplication()
 {
@@ -19,9 +41,15 @@ void initApplication()
     initResources();
     setApplicationTitle(QStringLiteral("Orvaline B-V"));
     setUpPictureReaders();
-    // The layouts are drawn for a small sans-serif window font; the nearest here is Liberation Sans.
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvaline.ico")));
+    loadFrenchDialogs();
+}
+
+void applyWindowStyle(QWidget& window)
+{
+    window.setFont(layoutFont());
+    // A system menu and a minimise button, no maximise; the frame can still be dragged.
+    window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 }

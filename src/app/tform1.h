@@ -108,8 +108,6 @@ private:
     // on the box's middle row, with the canvas's own font and brush.
     void drawLeader(TCanvas& canvas, const measure::Star& star, const QString& text);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Hands an address to the desktop's browser; true when it was accepted.

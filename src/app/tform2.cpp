@@ -5,12 +5,10 @@
 TForm2::TForm2(QWidget* parent) : QWidget(parent)
 {
     initApplication();
+    // Before the layout, so every component takes the window's font as it is made.
+    applyWindowStyle(*this);
     setupUi(this);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
+    // The generated layout sets a window's size only; its place on the screen is the layout's too.
     move(328, 152);
     // Closing the main window ends the run even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);

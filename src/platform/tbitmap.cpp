@@ -5,14 +5,14 @@
 #include "platform/bmp.h"
 #include "platform/picture_files.h"
 #include "platform/large_image.h"
+#include "platform/font.h"
 
 namespace {
 
 QFont canvasFont()
 {
-    // The window font of the layouts: 8 points at 96 dpi, drawn without smoothing.
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(11);
+    // Drawn without smoothing, so the pixels of a text are those of the font colour.
+    QFont font = layoutFont();
     font.setStyleStrategy(QFont::NoAntialias);
     return font;
 }

@@ -1,11 +1,45 @@
 #include "platform/tchart.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <QChart>
+#include <QLocale>
 #include <QLineSeries>
 #include <QValueAxis>
+
+namespace axis {
+
+double roundStep(double span, int most)
+{
+    if (!(span > 0) || most < 1)
+        return 1;
+    const double least = span / most;
+    const double power = std::pow(10.0, std::floor(std::log10(least)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (m * power >= least * (1 - 1e-12))
+            return m * power;
+    return 10 * power;
+}
+
+int decimalsFor(double step)
+{
+    if (step >= 1)
+        return 0;
+    return static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+}
+
+}  // namespace axis
+
+namespace {
+
+// Room a label needs along an axis: four digits of the small font and a gap across, a line of it
+// and as much again upright.
+constexpr int pixelsPerBottomLabel = 28;
+constexpr int pixelsPerLeftLabel = 16;
+
+}  // namespace
 
 TLineSeries::TLineSeries(TChart& chart, const QColor& colour)
     : QObject(&chart), chart_(chart), colour_(colour), series_(new QLineSeries(this))
@@ -64,9 +98,39 @@ TChart::TChart(QWidget* parent)
     small.setPixelSize(8);
     axisX_->setLabelsFont(small);
     axisY_->setLabelsFont(small);
-    axisX_->setLabelFormat(QStringLiteral("%g"));
-    axisY_->setLabelFormat(QStringLiteral("%g"));
+    // Labels take the user's decimal separator, as every other number of the window.
+    // Labels take the user's decimal separator and, as every other number of the window, no grouping.
+    QLocale numbers;
+    numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+    c->setLocalizeNumbers(true);
+    c->setLocale(numbers);
+    for (QValueAxis* axis : {axisX_, axisY_}) {
+        axis->setTickAnchor(0);
+        axis->setTickInterval(1);
+        axis->setTickType(QValueAxis::TicksDynamic);
+    }
     rescale();
+}
+
+void TChart::resizeEvent(QResizeEvent* event)
+{
+    QChartView::resizeEvent(event);
+    rescale();
+}
+
+void TChart::setScale(QValueAxis* axis, double min, double max, int length, int pixelsPerLabel)
+{
+    const double step = axis::roundStep(max - min, std::max(1, length / pixelsPerLabel));
+    // The axis lays out its ticks at each change: a wider range with the old, finer step would
+    // make a tick for every step of it first.
+    if (step >= axis->tickInterval()) {
+        axis->setTickInterval(step);
+        axis->setRange(min, max);
+    } else {
+        axis->setRange(min, max);
+        axis->setTickInterval(step);
+    }
+    axis->setLabelFormat(QStringLiteral("%.%1f").arg(axis::decimalsFor(step)));
 }
 
 QString TChart::title() const { return chart()->title(); }
@@ -101,8 +165,10 @@ void TChart::rescale()
     // The left axis starts at 0; only its top follows the values.
     if (!(maxY > 0))
         maxY = 1;
-    axisX_->setRange(minX, maxX);
-    axisY_->setRange(0, maxY);
+    // Before the first layout the plot area is unknown; the widget's size stands in for it.
+    const QRectF plot = chart()->plotArea();
+    setScale(axisX_, minX, maxX, plot.isEmpty() ? width() : int(plot.width()), pixelsPerBottomLabel);
+    setScale(axisY_, 0, maxY, plot.isEmpty() ? height() : int(plot.height()), pixelsPerLeftLabel);
 }
 
 double TChart::leftAxisMin() const { return axisY_->min(); }

@@ -44,7 +44,18 @@ private:
     bool syncPending_ = false;
 };
 
-// The profile chart: no legend, left axis from 0 up to the largest value shown.
+namespace axis {
+
+// The smallest round step (1, 2 or 5 times a power of ten) that divides the span into at most
+// `most` steps.
+double roundStep(double span, int most);
+// The decimals a label takes at that step: none where the step is whole.
+int decimalsFor(double step);
+
+}  // namespace axis
+
+// The profile chart: no legend, left axis from 0 up to the largest value shown, both axes labelled
+// at round steps in the user's number format.
 class TChart : public QChartView {
     Q_OBJECT
     Q_PROPERTY(QString title READ title WRITE setTitle)
@@ -59,8 +70,17 @@ public:
     void rescale();
     double leftAxisMin() const;
     double leftAxisMax() const;
+    QValueAxis* bottomAxis() const { return axisX_; }
+    QValueAxis* leftAxis() const { return axisY_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The range, with ticks at round steps from 0, as many as the labels leave room for along
+    // `length` pixels.
+    static void setScale(QValueAxis* axis, double min, double max, int length, int pixelsPerLabel);
+
     std::vector<TLineSeries*> series_;
     QValueAxis* axisX_;
     QValueAxis* axisY_;

@@ -7,37 +7,6 @@
 #include "platform/jpeg.h"
 #include "platform/metafile.h"
 #include "platform/picture_files.h"
-#include "platform/tshape.h"
-
-TMouseButton toMouseButton(Qt::MouseButton button)
-{
-    switch (button) {
-    case Qt::RightButton:
-        return mbRight;
-    case Qt::MiddleButton:
-        return mbMiddle;
-    default:
-        return mbLeft;
-    }
-}
-
-TShiftState toShiftState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
-{
-    TShiftState s = 0;
-    if (modifiers & Qt::ShiftModifier)
-        s |= ssShift;
-    if (modifiers & Qt::AltModifier)
-        s |= ssAlt;
-    if (modifiers & Qt::ControlModifier)
-        s |= ssCtrl;
-    if (buttons & Qt::LeftButton)
-        s |= ssLeft;
-    if (buttons & Qt::RightButton)
-        s |= ssRight;
-    if (buttons & Qt::MiddleButton)
-        s |= ssMiddle;
-    return s;
-}
 
 TImage::TImage(QWidget* parent) : QWidget(parent)
 {
@@ -160,68 +129,51 @@ void TImage::paintEvent(QPaintEvent*)
     painter.drawImage(QPoint(0, 0), shown);
 }
 
-bool TImage::ownsPoint(QPoint p) const
-{
-    // Only a picture on screen has an area of its own: a window never shown has not laid out
-    // its parts, and events handed straight to it are taken as they come.
-    if (QWidget::isVisible()) {
-        if (!rect().contains(p))
-            return false;
-        // Cut by every enclosing widget up to the window, the scroll box's visible area included.
-        for (const QWidget* w = this; !w->isWindow() && w->parentWidget(); w = w->parentWidget())
-            if (!w->parentWidget()->rect().contains(mapTo(w->parentWidget(), p)))
-                return false;
-    }
-    // The shapes laid above the picture take the mouse over their own area.
-    const QWidget* parent = parentWidget();
-    if (!parent)
-        return true;
-    const QPoint inParent = mapToParent(p);
-    const QObjectList& siblings = parent->children();
-    for (qsizetype i = siblings.indexOf(const_cast<TImage*>(this)) + 1; i < siblings.size(); ++i) {
-        const auto* shape = qobject_cast<const TShape*>(siblings.at(i));
-        if (shape && shape->isVisible() && shape->width() > 0 && shape->height() > 0 &&
-            shape->coveredRect().contains(inParent))
-            return false;
-    }
-    return true;
-}
+namespace {
+
+TShiftState shiftOf(const QMouseEvent* event) { return toShiftState(event->buttons(), event->modifiers()); }
+
+}  // namespace
 
 void TImage::mousePressEvent(QMouseEvent* event)
 {
-    const QPoint p = event->position().toPoint();
-    // Qt grabs the mouse for any press; only a left press holds it here.
-    if (!leftCapture_ && !ownsPoint(p))
+    const auto button = toMouseButton(event->button());
+    if (!button)
         return;
-    if (event->button() == Qt::LeftButton)
-        leftCapture_ = true;
-    emit mouseDown(toMouseButton(event->button()), toShiftState(event->buttons(), event->modifiers()), p.x(), p.y());
+    if (*button == mbLeft)
+        clickPressed_ = true;
+    const QPoint p = event->position().toPoint();
+    emit mouseDown(*button, shiftOf(event), p.x(), p.y());
 }
 
 void TImage::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The second press of a double click is a press like any other.
-    mousePressEvent(event);
+    // The second press of a double click is a press flagged double; its release is no click.
+    const auto button = toMouseButton(event->button());
+    if (!button)
+        return;
+    if (*button == mbLeft)
+        clickPressed_ = false;
+    const QPoint p = event->position().toPoint();
+    emit mouseDown(*button, shiftOf(event) | ssDouble, p.x(), p.y());
 }
 
 void TImage::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    if (!leftCapture_ && !ownsPoint(p))
-        return;
-    emit mouseMove(toShiftState(event->buttons(), event->modifiers()), p.x(), p.y());
+    emit mouseMove(shiftOf(event), p.x(), p.y());
 }
 
 void TImage::mouseReleaseEvent(QMouseEvent* event)
 {
-    const QPoint p = event->position().toPoint();
-    const bool captured = leftCapture_;
-    if (event->button() == Qt::LeftButton)
-        leftCapture_ = false;
-    // Only a left press holds the mouse; any other release counts only over the picture itself.
-    if (!captured && !ownsPoint(p))
+    const auto button = toMouseButton(event->button());
+    if (!button)
         return;
-    emit mouseUp(toMouseButton(event->button()), toShiftState(event->buttons(), event->modifiers()), p.x(), p.y());
-    if (event->button() == Qt::LeftButton && rect().contains(p))
+    const QPoint p = event->position().toPoint();
+    const bool click = *button == mbLeft && clickPressed_ && rect().contains(p);
+    if (*button == mbLeft)
+        clickPressed_ = false;
+    emit mouseUp(*button, shiftOf(event), p.x(), p.y());
+    if (click)
         emit clicked();
 }

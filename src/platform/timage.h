@@ -10,7 +10,8 @@
 #include "platform/tbitmap.h"
 
 // A picture control. It holds nothing, a bitmap of its own, or a graphic that is not a bitmap
-// (a JPEG, an icon, a metafile), which it shows but whose canvas cannot be had.
+// (a JPEG, an icon, a metafile), which it shows but whose canvas cannot be had. It reports the
+// mouse events it is given as presses, moves, releases and clicks.
 class TImage : public QWidget {
     Q_OBJECT
 
@@ -42,9 +43,6 @@ public:
     // The picture's image as shown, for tests and screenshots.
     QImage shownImage() const;
 
-    // Whether a left press on the picture holds the mouse until its release.
-    bool holdsMouse() const { return leftCapture_; }
-
 signals:
     void mouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void mouseMove(TShiftState shift, int x, int y);
@@ -61,14 +59,12 @@ protected:
 private:
     void takeBitmap(std::unique_ptr<TBitmap> bitmap);
     const QImage& graphic() const;
-    // Whether the pointer at p (in this control) is over a visible part of it that no shape above
-    // it covers: without the capture of a left press, only such events are the picture's.
-    bool ownsPoint(QPoint p) const;
 
     Kind kind_ = Kind::None;
     std::unique_ptr<TBitmap> bitmap_;
     // Resolved on first use into graphic_, from const members too.
     mutable std::unique_ptr<TJPEGImage> jpeg_;
     mutable QImage graphic_;
-    bool leftCapture_ = false;
+    // A click is a left press and its release over the control; the press of a double click is none.
+    bool clickPressed_ = false;
 };

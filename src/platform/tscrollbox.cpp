@@ -1,14 +1,28 @@
 #include "platform/tscrollbox.h"
 
+#include <QChildEvent>
 #include <QScrollBar>
 
+#include "platform/mouse.h"
 #include "platform/timage.h"
 #include "platform/tshape.h"
 
 TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent)
 {
     setWidgetResizable(false);
-    setFrameShape(QFrame::NoFrame);
+    // The framework's default border: sunken, two pixels.
+    setFrameShape(QFrame::WinPanel);
+    setFrameShadow(QFrame::Sunken);
+    // The contents come after construction: the router is made when they arrive in the viewport.
+    viewport()->installEventFilter(this);
+}
+
+bool TScrollBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == viewport() && event->type() == QEvent::ChildAdded)
+        if (auto* contents = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            new mouse::Router(*contents);
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void TScrollBox::updateRange()

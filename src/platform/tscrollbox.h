@@ -2,8 +2,9 @@
 
 #include <QScrollArea>
 
-// A scroll box whose scroll range counts only its shapes; the picture in it fills the whole
-// range, and at least the visible area.
+// A scroll box with the framework's sunken border, whose scroll range counts only its shapes; the
+// picture in it fills the whole range, and at least the visible area. It routes the mouse of its
+// contents (platform/mouse.h).
 class TScrollBox : public QScrollArea {
     Q_OBJECT
 
@@ -17,4 +18,5 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };

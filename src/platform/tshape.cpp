@@ -1,10 +1,7 @@
 #include "platform/tshape.h"
 
-#include <QApplication>
-#include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/timage.h"
 #include "platform/tscrollbox.h"
 
 TShape::TShape(QWidget* parent) : QWidget(parent) {}
@@ -64,8 +61,7 @@ QRect TShape::coveredRect() const
 void TShape::applyGeometry()
 {
     // Qt widgets cannot have a negative size: the widget covers the rectangle between the corner
-    // and the pointer, and lets the mouse through unless the size is positive both ways.
-    setAttribute(Qt::WA_TransparentForMouseEvents, !(width_ > 0 && height_ > 0));
+    // and the pointer.
     QWidget::setGeometry(coveredRect());
     update();
     for (QWidget* w = parentWidget(); w; w = w->parentWidget())
@@ -83,52 +79,4 @@ void TShape::paintEvent(QPaintEvent*)
     painter.setPen(QPen(penColor_, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRect(0, 0, QWidget::width() - 1, QWidget::height() - 1));
-}
-
-bool TShape::takes(QMouseEvent* event)
-{
-    if (leftHeld_)
-        return true;
-    for (QObject* sibling : parentWidget()->children())
-        if (auto* picture = qobject_cast<TImage*>(sibling); picture && picture->holdsMouse())
-            return false;
-    return width_ > 0 && height_ > 0 && rect().contains(event->position().toPoint());
-}
-
-void TShape::passOn(QMouseEvent* event)
-{
-    for (QObject* sibling : parentWidget()->children())
-        if (auto* picture = qobject_cast<TImage*>(sibling)) {
-            const QPointF at = picture->mapFromParent(mapToParent(event->position()));
-            QMouseEvent passed(event->type(), at, event->globalPosition(), event->button(), event->buttons(),
-                               event->modifiers());
-            QApplication::sendEvent(picture, &passed);
-        }
-}
-
-void TShape::mousePressEvent(QMouseEvent* event)
-{
-    if (!takes(event)) {
-        passOn(event);
-        return;
-    }
-    if (event->button() == Qt::LeftButton)
-        leftHeld_ = true;
-}
-
-void TShape::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
-
-void TShape::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!takes(event))
-        passOn(event);
-}
-
-void TShape::mouseReleaseEvent(QMouseEvent* event)
-{
-    const bool taken = takes(event);
-    if (event->button() == Qt::LeftButton)
-        leftHeld_ = false;
-    if (!taken)
-        passOn(event);
 }

@@ -4,9 +4,13 @@
 #include <QWidget>
 
 // A rectangle outline with a clear inside. Left, top, width and height are signed: a negative
-// size is kept as set. It takes the mouse only while visible with a positive width and height.
+// size is kept as set. It only paints; the scroll box that holds it routes the mouse.
 class TShape : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(int left READ left WRITE setLeft)
+    Q_PROPERTY(int top READ top WRITE setTop)
+    Q_PROPERTY(int width READ width WRITE setWidth)
+    Q_PROPERTY(int height READ height WRITE setHeight)
     Q_PROPERTY(QColor penColor READ penColor WRITE setPenColor)
 
 public:
@@ -32,25 +36,18 @@ public:
     // The rectangle the shape covers in its parent (the scrolled contents): from its corner over the
     // signed size.
     QRect coveredRect() const;
+    // A shape takes the mouse over its area only while visible with a positive width and height.
+    bool takesMouse() const { return visible_ && width_ > 0 && height_ > 0; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void applyGeometry();
-    // Qt hands a shape every event after any press on it; only a left press holds the mouse, so
-    // the others go on to the pictures below, which take what lies over their own area.
-    bool takes(QMouseEvent* event);
-    void passOn(QMouseEvent* event);
     QPoint scrollOffset() const;
 
     // The corner in the contents' coordinates, which scrolling does not change.
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = true;
-    bool leftHeld_ = false;
     QColor penColor_ = Qt::black;
 };
