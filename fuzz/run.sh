@@ -17,8 +17,11 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 pids=()
 for target in bmp jpeg icon metafile; do
   mkdir -p "$build/corpus/$target"
+  # Inputs that once found a fault are kept in fuzz/regressions and run first, with the seeds.
+  regressions=()
+  [ -d "$root/fuzz/regressions/$target" ] && regressions=("$root/fuzz/regressions/$target")
   echo "== fuzz_$target for ${seconds}s"
-  "$build/fuzz_$target" "$build/corpus/$target" "$build/seeds/$target" \
+  "$build/fuzz_$target" "$build/corpus/$target" "$build/seeds/$target" "${regressions[@]}" \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 -max_len=65536 \
       -artifact_prefix="$build/findings/$target-" -print_final_stats=1 >"$build/fuzz_$target.log" 2>&1 &
   pids+=($!)

@@ -18,6 +18,7 @@
 
 #include "app/tform1.h"
 #include "platform/numtext.h"
+#include "support/office_profile.h"
 #include "support/xsession.h"
 
 // The whole road as a user takes it, in the real program under X, with real pointer and key input:
@@ -199,9 +200,12 @@ protected:
             drag(QPoint(s.x - 7, s.y - 7), QPoint(s.x + 7, s.y + 7));
         xsession::screenshot(name + QStringLiteral("_3_stars"));
     }
+    // The pipe of the office that this run's program started: its name carries the program's pid, so
+    // offices of other runs on the machine are never taken for it.
     QString officePipe()
     {
-        const QRegularExpression accept(QStringLiteral("accept=pipe,name=([^;,\\s]+)"));
+        const QRegularExpression accept(
+            QStringLiteral("accept=pipe,name=(orvaline%1_[^;,\\s]+)").arg(program.processId()));
         for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
             QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
             if (!cmdline.open(QIODevice::ReadOnly))
@@ -232,6 +236,8 @@ protected:
         }
     }
 
+    // The program and its office run in a home and on an office profile of their own.
+    PrivateProfile profile;
     QProcess program;
     QString window;
     QString pipe;
@@ -250,7 +256,10 @@ TEST_F(Road, FromTwoImagesToTheCalcSheet)
     ASSERT_TRUE(blue.save(bluePath, "BMP"));
     where = places();
 
-    ASSERT_TRUE(xsession::startProgram(program));
+    QProcessEnvironment home;
+    home.insert(QStringLiteral("HOME"), profile.homePath());
+    home.insert(QStringLiteral("UserInstallation"), QString::fromUtf8(profile.installation()));
+    ASSERT_TRUE(xsession::startProgram(program, {}, home));
     window = xsession::waitForWindow(QStringLiteral("Orvaline"), 90000);
     ASSERT_FALSE(window.isEmpty()) << "no window captioned Orvaline; the program said:\n"
                                    << program.readAllStandardError().right(3000).toStdString();

@@ -114,6 +114,8 @@ constexpr qint64 maxPreviewHeader = 64 * 1024;
 // The source position nearest the centre of preview cell i of n over a line of length.
 qint64 sampled(qint64 i, qint64 n, qint64 length) { return (2 * i + 1) * length / (2 * n); }
 
+bool validDepth(std::uint32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+
 }  // namespace
 
 QImage bmpPreview(QIODevice& file, const QSize& box)
@@ -137,6 +139,10 @@ QImage bmpPreview(QIODevice& file, const QSize& box)
     // The sampled rows, top first, after the file's own headers and colour table: a top-down bitmap
     // of the preview's height that Qt decodes in one go.
     const qint64 stride = (width * bits + 31) / 32 * 4;
+    // Rows are read only from a file that holds them all: a header may claim rows far longer than
+    // the file, and a read of such a row would take that much memory first.
+    if (!validDepth(bits) || offBits + height * stride > file.size())
+        return QImage();
     const int rows = target.height();
     QByteArray sample = start.left(offBits);
     put32(sample, 2, std::uint32_t(offBits + rows * stride));

@@ -18,10 +18,11 @@ QString artefactDir()
     return dir;
 }
 
-bool startProgram(QProcess& program, const QStringList& args)
+bool startProgram(QProcess& program, const QStringList& args, const QProcessEnvironment& extra)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(extra);
     program.setProcessEnvironment(env);
     program.start(programPath(), args);
     return program.waitForStarted(10000);

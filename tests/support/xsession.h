@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -10,8 +11,10 @@ namespace xsession {
 bool haveDisplay();
 QString programPath();
 QString artefactDir();
-// Starts the built program on the real display (the tests themselves render off screen).
-bool startProgram(QProcess& program, const QStringList& args = {});
+// Starts the built program on the real display (the tests themselves render off screen), with the
+// variables of `extra` added to the test's own environment.
+bool startProgram(QProcess& program, const QStringList& args = {},
+                  const QProcessEnvironment& extra = QProcessEnvironment());
 // Runs a command, returning its standard output (trimmed); empty on failure.
 QString run(const QString& program, const QStringList& args, int timeoutMs = 20000);
 // Waits for a visible top-level window with this exact name; returns its id or an empty text.
