@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <string>
-#include <vector>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
@@ -64,7 +64,10 @@ void closeAllSpreadsheets()
 
 // The same texts on both sides of the comparison, as the program writes them for a French user: x
 // as an integer, the rest with a decimal comma.
-QString starText(int r, int c) { return QString::number(r * 10 + c) + QStringLiteral(",5"); }
+QString starText(int r, int c)
+{
+    return QString::number(r * 10 + c) + QStringLiteral(",5");
+}
 
 void BM_Export(benchmark::State& state)
 {
@@ -77,7 +80,7 @@ void BM_Export(benchmark::State& state)
     form.nbmesv = stars;
     form.nbmesb = stars;
     const OleRegistration server = registerCalcServer();
-    createOleObject(QStringLiteral("Excel.Application"));  // joins the office before the timing starts
+    createOleObject(QStringLiteral("Excel.Application")); // joins the office before the timing starts
     for (auto _ : state) {
         form.Button1Click();
         state.PauseTiming();
@@ -86,8 +89,8 @@ void BM_Export(benchmark::State& state)
         closeAllSpreadsheets();
         state.ResumeTiming();
     }
-    state.counters["per_cell"] =
-        benchmark::Counter(double(state.iterations()) * cellsPerExport, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_cell"] = benchmark::Counter(double(state.iterations()) * cellsPerExport,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_PlainUno(benchmark::State& state)
@@ -113,14 +116,14 @@ void BM_PlainUno(benchmark::State& state)
         Reference<css::util::XCloseable>(model, UNO_QUERY_THROW)->close(true);
         state.ResumeTiming();
     }
-    state.counters["per_cell"] =
-        benchmark::Counter(double(state.iterations()) * cellsPerExport, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_cell"] = benchmark::Counter(double(state.iterations()) * cellsPerExport,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 BENCHMARK(BM_PlainUno)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 
-}  // namespace
+} // namespace
 
 // What a first export waits for before its first call: the server of a program just started reaching
 // the office that runs already, timed in a process of its own as a new program's would be.

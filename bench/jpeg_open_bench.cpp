@@ -249,7 +249,7 @@ void registerAll()
                 ->UseRealTime();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -62,8 +62,7 @@ void placeBox(TForm1& form, int n)
 }
 
 // f(x, value) over one row of the box, straight from the buffer in the picture's own format.
-template <class F>
-void plainRow(const QImage& image, int y, int x0, F&& f)
+template <class F> void plainRow(const QImage& image, int y, int x0, F&& f)
 {
     const uchar* line = image.constScanLine(y);
     if (image.format() == QImage::Format_RGB888) {
@@ -185,8 +184,10 @@ void registerAll()
     const struct {
         const char* name;
         Measure run;
-    } measures[] = {{"BM_SkyLevel", skyLevel}, {"BM_PlainSky", plainSky},
-                    {"BM_Integration", integration}, {"BM_PlainProfiles", plainProfiles}};
+    } measures[] = {{"BM_SkyLevel", skyLevel},
+                    {"BM_PlainSky", plainSky},
+                    {"BM_Integration", integration},
+                    {"BM_PlainProfiles", plainProfiles}};
     for (const auto& p : pictures)
         for (const auto& m : measures)
             benchmark::RegisterBenchmark((std::string(m.name) + p.kind).c_str(), m.run, QString::fromLatin1(p.file))
@@ -194,7 +195,7 @@ void registerAll()
                 ->MinTime(1.0);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

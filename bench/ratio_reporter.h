@@ -42,8 +42,7 @@ public:
 
 // The main of a benchmark of the window code: an off-screen application, the registered
 // benchmarks, then the ratios that `report` prints from the reporter.
-template <class Report>
-int runOffscreen(int argc, char** argv, Report report)
+template <class Report> int runOffscreen(int argc, char** argv, Report report)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,5 +1,5 @@
-// Soak run: 50 image openings (BMP and JPEG files in turn) and 10,000 measurements of every kind, with transfers, deletions and
-// sorts between them. Prints the resident memory after warming up and at the end, and checks that the
+// Soak run: 50 image openings (BMP and JPEG files in turn) and 10,000 measurements of every kind, with transfers,
+// deletions and sorts between them. Prints the resident memory after warming up and at the end, and checks that the
 // tables and counts still agree with each other.
 #include <algorithm>
 #include <cstdio>
@@ -47,7 +47,7 @@ int storedStars(const TStringGrid* grid, int from, int to)
     return n;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

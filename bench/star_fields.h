@@ -84,4 +84,4 @@ inline void writeBmp(const QString& path)
     image.save(path, "BMP");
 }
 
-}  // namespace starfield
+} // namespace starfield

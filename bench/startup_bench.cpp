@@ -37,26 +37,28 @@ double median(std::vector<double> times)
     return times[times.size() / 2];
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString dir = QCoreApplication::applicationDirPath();
     const QString ours = dir + QStringLiteral("/startup_window"), empty = dir + QStringLiteral("/startup_empty_window");
-    startUpMs(ours);  // the first run fills the file cache for both
+    startUpMs(ours); // the first run fills the file cache for both
     startUpMs(empty);
     std::vector<double> oursMs, emptyMs;
     for (int round = 0; round < 21; ++round) {
         emptyMs.push_back(startUpMs(empty));
         oursMs.push_back(startUpMs(ours));
     }
-    if (std::min(*std::min_element(oursMs.begin(), oursMs.end()), *std::min_element(emptyMs.begin(), emptyMs.end())) < 0) {
+    if (std::min(*std::min_element(oursMs.begin(), oursMs.end()), *std::min_element(emptyMs.begin(), emptyMs.end())) <
+        0) {
         std::fprintf(stderr, "a program did not show its window (is there an X display?)\n");
         return 1;
     }
     const double a = median(oursMs), b = median(emptyMs);
-    std::printf("startup: empty main window program %.1f ms, Orvaline %.1f ms (median of 21, exec to first frame)\n", b, a);
+    std::printf("startup: empty main window program %.1f ms, Orvaline %.1f ms (median of 21, exec to first frame)\n", b,
+                a);
     std::printf("startup ratio (ours / empty): %.3f\n", a / b);
     return 0;
 }

@@ -21,8 +21,7 @@ inline void startApplication()
 }
 
 // A refusal is the expected outcome for most inputs; only crashes, leaks and hangs are findings.
-template <class F>
-void refusedOrDecoded(F&& f)
+template <class F> void refusedOrDecoded(F&& f)
 {
     try {
         f();

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include <QDir>
-#include <QMenu>
-#include <QMenuBar>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -112,8 +112,14 @@ Places places()
     const QRect entry = form.Fichier1->actionGeometry(form.Ouvrir1);
     const QPoint fileMenu = form.menup->mapTo(&form, file.center());
     const QPoint openEntry = form.menup->mapTo(&form, file.bottomLeft() + QPoint(0, 1)) + entry.center();
-    return {form.pic->mapTo(&form, QPoint(0, 0)), centre(form.optinttot), centre(form.comfinv), centre(form.comfinb),
-            centre(form.Button1), centre(form.bar), fileMenu, openEntry};
+    return {form.pic->mapTo(&form, QPoint(0, 0)),
+            centre(form.optinttot),
+            centre(form.comfinv),
+            centre(form.comfinb),
+            centre(form.Button1),
+            centre(form.bar),
+            fileMenu,
+            openEntry};
 }
 
 class Road : public ::testing::Test {
@@ -144,8 +150,9 @@ protected:
     }
     QStringList programWindows()
     {
-        const QString ids = xsession::run(QStringLiteral("xdotool"),
-                                          {"search", "--onlyvisible", "--pid", QString::number(program.processId()), "--name", ""});
+        const QString ids =
+            xsession::run(QStringLiteral("xdotool"),
+                          {"search", "--onlyvisible", "--pid", QString::number(program.processId()), "--name", ""});
         return ids.isEmpty() ? QStringList() : ids.split(QLatin1Char('\n'));
     }
     // The file dialog: a new window of the program, wider than any menu.
@@ -168,7 +175,7 @@ protected:
         // "&Fichier" then "&Ouvrir": by the keys first, then by the pointer if the keys went astray.
         QString dialog;
         for (int attempt = 0; attempt < 3 && dialog.isEmpty(); ++attempt) {
-            click(where.statusBar);  // gives the window the keyboard, as a user's first click does
+            click(where.statusBar); // gives the window the keyboard, as a user's first click does
             if (attempt == 0) {
                 xdo({"key", "alt+f"});
                 pause();
@@ -292,14 +299,12 @@ TEST_F(Road, FromTwoImagesToTheCalcSheet)
         std::vector<QStringList> rows;
         for (const Star& s : stars)
             rows.push_back(starRow(image, sky, s.x - 7, s.y - 7, s.x + 7, s.y + 7));
-        std::stable_sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) {
-            return a[0].toInt() < b[0].toInt();
-        });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const QStringList& a, const QStringList& b) { return a[0].toInt() < b[0].toInt(); });
         return rows;
     };
     const auto v = side(green), b = side(blue);
-    QList<QStringList> expected = {{"V", "", "", "B", "", ""},
-                                   {"x", "y", "Intégration V", "x", "y", "Intégration B"}};
+    QList<QStringList> expected = {{"V", "", "", "B", "", ""}, {"x", "y", "Intégration V", "x", "y", "Intégration B"}};
     for (size_t r = 0; r < v.size(); ++r)
         expected.append(v[r] + b[r]);
 
@@ -330,8 +335,9 @@ TEST_F(Road, FromTwoImagesToTheCalcSheet)
     for (int c = 0; c < 6; ++c)
         EXPECT_EQ(sheet[expected.size()].toArray()[c].toString(), QString()) << "nothing below the last star";
 
-    xsession::run(QStringLiteral("/usr/bin/python3"),
-                  {qEnvironmentVariable("ORVALINE_SOURCE_DIR") + "/tests/support/read_calc.py", pipe, "1", "--terminate"});
+    xsession::run(
+        QStringLiteral("/usr/bin/python3"),
+        {qEnvironmentVariable("ORVALINE_SOURCE_DIR") + "/tests/support/read_calc.py", pipe, "1", "--terminate"});
 }
 
-}  // namespace
+} // namespace

@@ -180,7 +180,8 @@ TEST_F(Layout, BuildsTheTablesTabsAndStatusPanels)
     EXPECT_EQ(form->comfinv->palette().color(QPalette::ButtonText), QColor(0, 128, 0));
     EXPECT_EQ(form->comfinb->palette().color(QPalette::ButtonText), QColor(0, 0, 255));
 
-    const QStringList imageTabs = {QStringLiteral("Image Travail"), QStringLiteral("Image V"), QStringLiteral("Image B")};
+    const QStringList imageTabs = {QStringLiteral("Image Travail"), QStringLiteral("Image V"),
+                                   QStringLiteral("Image B")};
     const QStringList tableTabs = {QStringLiteral("Travail"), QStringLiteral("Val V"), QStringLiteral("Val B")};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(form->PageControl1->tabText(i), imageTabs[i]);
@@ -240,9 +241,10 @@ TEST_F(Layout, TheToggleTheChartAndTheScrollBoxesTakeNoFocus)
 
 TEST_F(Layout, KeepsTheTabOrder)
 {
-    const QList<QWidget*> order = {form->bar, form->GroupBox1, form->optprof, form->optinteg, form->optfond,
-                                   form->optfwhm, form->optinttot, form->Chart1, form->Button1,
-                                   form->PageControl1, form->PageControl2, form->comfinv, form->comfinb};
+    const QList<QWidget*> order = {form->bar,     form->GroupBox1,    form->optprof,      form->optinteg,
+                                   form->optfond, form->optfwhm,      form->optinttot,    form->Chart1,
+                                   form->Button1, form->PageControl1, form->PageControl2, form->comfinv,
+                                   form->comfinb};
     for (int i = 0; i + 1 < order.size(); ++i) {
         // Between two entries the chain may pass children of a compound widget, or widgets that take
         // no focus, which tabbing skips.
@@ -252,7 +254,9 @@ TEST_F(Layout, KeepsTheTabOrder)
             next = next->nextInFocusChain();
         EXPECT_EQ(next, order[i + 1]) << order[i]->objectName().toStdString() << " then "
                                       << (next ? next->objectName().toStdString() : "none") << " in "
-                                      << (next && next->parentWidget() ? next->parentWidget()->objectName().toStdString() : "");
+                                      << (next && next->parentWidget()
+                                              ? next->parentWidget()->objectName().toStdString()
+                                              : "");
     }
 }
 
@@ -264,16 +268,11 @@ TEST(ChartAxis, StepsAreRoundAndLabelsWholeWhereTheStepIs)
         double step;
         int decimals;
     } cases[] = {
-        {31, 4, 10, 0},        // 7.75 a step: the next round one
-        {5160.74, 6, 1000, 0}, // 860.1
-        {5160.74, 5, 2000, 0}, // 1032.1
-        {1, 4, 0.5, 1},
-        {0.9, 5, 0.2, 1},
-        {0.12, 3, 0.05, 2},
-        {40, 4, 10, 0},        // exactly a round step
-        {3, 6, 0.5, 1},
-        {250, 5, 50, 0},
-        {0, 4, 1, 0},          // nothing to mark
+        {31, 4, 10, 0},                                                              // 7.75 a step: the next round one
+        {5160.74, 6, 1000, 0},                                                       // 860.1
+        {5160.74, 5, 2000, 0},                                                       // 1032.1
+        {1, 4, 0.5, 1},        {0.9, 5, 0.2, 1}, {0.12, 3, 0.05, 2}, {40, 4, 10, 0}, // exactly a round step
+        {3, 6, 0.5, 1},        {250, 5, 50, 0},  {0, 4, 1, 0},                       // nothing to mark
     };
     for (const auto& c : cases) {
         const double step = axis::roundStep(c.span, c.most);
@@ -287,7 +286,7 @@ TEST_F(Layout, TheProfileChartLabelsItsAxesAtRoundStepsInTheUsersNumbers)
     // A profile of 32 columns up to 5160.74, as a box over a bright star gives.
     for (int x = 0; x <= 31; ++x)
         form->Series1->addXY(x, 5160.74 * (x % 8) / 7);
-    QApplication::processEvents();  // the chart follows its series once the caller returns
+    QApplication::processEvents(); // the chart follows its series once the caller returns
     QValueAxis* bottom = form->Chart1->bottomAxis();
     QValueAxis* left = form->Chart1->leftAxis();
     EXPECT_EQ(left->min(), 0);
@@ -318,14 +317,18 @@ TEST(HelpWindow, HoldsTheTwelveLinesOfTheSteps)
         QStringLiteral("Ordre logique des opérations:"),
         QString(),
         QStringLiteral("1/ Ouvrez une première image (la verte par exemple)"),
-        QStringLiteral("2/ Vérifiez que la case \"fond de ciel\" est cochée. Sélectionnez une zone sans étoiles (fond de ciel)"),
+        QStringLiteral(
+            "2/ Vérifiez que la case \"fond de ciel\" est cochée. Sélectionnez une zone sans étoiles (fond de ciel)"),
         QStringLiteral("3/ Cochez la case \"Intégration totale\""),
-        QStringLiteral("4/ Sélectionnez alors les étoiles mesurées, les unes après les autres: coordonnées et mesures "),
+        QStringLiteral(
+            "4/ Sélectionnez alors les étoiles mesurées, les unes après les autres: coordonnées et mesures "),
         QStringLiteral("s'affichent dans la grille \"Travail\"."),
-        QStringLiteral("5/ Une fois la 1ère image terminée, cliquez sur le bouton \"Travail-V\": l'onglet \"Image V\" et la grille "),
+        QStringLiteral("5/ Une fois la 1ère image terminée, cliquez sur le bouton \"Travail-V\": l'onglet \"Image V\" "
+                       "et la grille "),
         QStringLiteral("\"Val V\" se remplissent."),
         QStringLiteral("6/ Reproduisez ces étapes pour la seconde image: la bleue."),
-        QStringLiteral("7/ Une fois les deux images terminées, cliquez sur le bouton \"Passage à XL\" pour emplir une feuille "),
+        QStringLiteral(
+            "7/ Une fois les deux images terminées, cliquez sur le bouton \"Passage à XL\" pour emplir une feuille "),
         QStringLiteral("Excel de vos mesures."),
     };
     EXPECT_EQ(help.Memo1->toPlainText().split(QLatin1Char('\n')), expected);
@@ -336,7 +339,7 @@ TEST(WindowFont, TheCanvasWritesInTheFaceOfTheWindows)
     TBitmap bitmap;
     bitmap.setImage(uniformImage(300, 20, qRgb(0, 0, 0)).convertToFormat(QImage::Format_RGB32));
     const QString text = QStringLiteral("Excel de vos mesures.");
-    bitmap.canvas()->textOut(0, 0, text);  // on the solid white brush of a new canvas
+    bitmap.canvas()->textOut(0, 0, text); // on the solid white brush of a new canvas
     int right = -1;
     for (int x = 0; x < bitmap.width(); ++x)
         if (bitmap.pixel(x, 0) != 0)
@@ -359,4 +362,4 @@ TEST(HelpWindow, ShowsEveryLineOfTheStepsInTheMemo)
     EXPECT_EQ(help.Memo1->horizontalScrollBar()->maximum(), 0);
 }
 
-}  // namespace
+} // namespace

@@ -53,4 +53,4 @@ TEST_F(StartUp, KeepsTheHelpWindowHidden)
     EXPECT_EQ(help.windowTitle(), QStringLiteral("Les étapes du traitement"));
 }
 
-}  // namespace
+} // namespace

@@ -37,7 +37,7 @@ TEST(BareApplication, TheWindowDrawsItsLogoAndReportsUnderTheApplicationTitle)
     setPrompter(nullptr);
 }
 
-}  // namespace
+} // namespace
 
 // Its own main: a bare QApplication, without the suite's start-up.
 int main(int argc, char** argv)

@@ -149,7 +149,7 @@ struct Sheet {
     Reference<css::frame::XModel> model;
     Reference<css::sheet::XSpreadsheet> sheet;
 
-    QString text(int row, int column) const  // rows and columns from 1, as the program counts them
+    QString text(int row, int column) const // rows and columns from 1, as the program counts them
     {
         Reference<css::text::XTextRange> cell(sheet->getCellByPosition(column - 1, row - 1), UNO_QUERY_THROW);
         return fromOUString(cell->getString());
@@ -158,10 +158,14 @@ struct Sheet {
     {
         const Reference<css::table::XCell> cell = sheet->getCellByPosition(column - 1, row - 1);
         switch (cell->getType()) {
-        case css::table::CellContentType_EMPTY: return Content("");
-        case css::table::CellContentType_VALUE: return Content(cell->getValue());
-        case css::table::CellContentType_TEXT: return Content(Content::Text, text(row, column), 0);
-        default: return Content(Content::Text, "formula " + fromOUString(cell->getFormula()), 0);
+        case css::table::CellContentType_EMPTY:
+            return Content("");
+        case css::table::CellContentType_VALUE:
+            return Content(cell->getValue());
+        case css::table::CellContentType_TEXT:
+            return Content(Content::Text, text(row, column), 0);
+        default:
+            return Content(Content::Text, "formula " + fromOUString(cell->getFormula()), 0);
         }
     }
     bool isShown() const
@@ -234,7 +238,8 @@ protected:
     {
         for (std::size_t r = 0; r < rows.size(); ++r)
             for (int c = 0; c < 6; ++c)
-                EXPECT_EQ(sheet.content(int(r + 1), c + 1).show(), rows[r][c].show()) << "row " << r + 1 << ", column " << c + 1;
+                EXPECT_EQ(sheet.content(int(r + 1), c + 1).show(), rows[r][c].show())
+                    << "row " << r + 1 << ", column " << c + 1;
         for (int c = 1; c <= 7; ++c)
             EXPECT_EQ(sheet.content(int(rows.size() + 1), c).show(), "empty") << "nothing below, column " << c;
     }
@@ -270,14 +275,15 @@ TEST_F(CalcExport, WritesBothTransferredTablesSortedByXNumbersAsNumbers)
     EXPECT_TRUE(prompter.boxes.empty()) << shown();
     const auto sheets = made();
     ASSERT_EQ(sheets.size(), 1u);
-    expectRows(sheets[0], {row1, row2,
+    expectRows(sheets[0], {row1,
+                           row2,
                            {-3.0, 7.0, 0.02, -2.0, 8.0, 2.25},
                            {9.0, 300.0, 3.75, 10.0, 301.0, 0.5},
                            {120.0, 44.0, 12.5, 118.0, 45.0, 1.0}});
     // The sheet computes with what it got.
     const Reference<css::table::XCell> sum = sheets[0].sheet->getCellByPosition(2, 5);
     sum->setFormula("=SUM(C3:C5)");
-    EXPECT_DOUBLE_EQ(sum->getValue(), 16.27);  // the office may add in another order: to the last bits
+    EXPECT_DOUBLE_EQ(sum->getValue(), 16.27); // the office may add in another order: to the last bits
     EXPECT_TRUE(sheets[0].isShown());
     EXPECT_FALSE(form->xlappli.isEmpty());
     EXPECT_FALSE(form->xlclasseur.isEmpty());
@@ -313,10 +319,11 @@ TEST_F(CalcExport, ExportsEverySideUpToItsOwnCount)
         int nbmesv, nbmesb;
         std::vector<std::array<Content, 6>> rows;
     } cases[] = {
-        {"V holds more stars than B", 3, 1,
+        {"V holds more stars than B",
+         3,
+         1,
          {row1, row2, {1.0, 2.0, 0.1, 4.0, 5.0, 0.4}, {2.0, 3.0, 0.2, "", "", ""}, {3.0, 4.0, 0.3, "", "", ""}}},
-        {"B holds more stars than V", 0, 2,
-         {row1, row2, {"", "", "", 4.0, 5.0, 0.4}, {"", "", "", 6.0, 7.0, 0.6}}},
+        {"B holds more stars than V", 0, 2, {row1, row2, {"", "", "", 4.0, 5.0, 0.4}, {"", "", "", 6.0, 7.0, 0.6}}},
         {"no transfer yet", 0, 0, {row1, row2}},
     };
     for (const auto& c : cases) {
@@ -369,7 +376,9 @@ TEST_F(CalcExport, ServerAnswersByNameAndReportsTheOfficesErrors)
         }
         return {};
     };
-    EXPECT_EQ(failure([&] { application.put(QStringLiteral("cells"), {1, 1}, QStringLiteral("x")); }).first,
+    EXPECT_EQ(failure([&] {
+                  application.put(QStringLiteral("cells"), {1, 1}, QStringLiteral("x"));
+              }).first,
               QStringLiteral("Aucun classeur actif"));
     application.put(QStringLiteral("VISIBLE"), true);
     const OleVariant workbook = application.get(QStringLiteral("workbooks")).call(QStringLiteral("add"));
@@ -411,11 +420,25 @@ TEST_F(CalcExport, CellsTakeNumbersInTheProgramsLocaleAndEveryOtherTextAsItIs)
         const char* text;
         Content french, c;
     } cases[] = {
-        {"2,58", 2.58, "2,58"}, {"2.58", "2.58", 2.58}, {"120", 120.0, 120.0}, {"-0,5", -0.5, "-0,5"},
-        {"", "", ""}, {"V", "V", "V"}, {"Intégration V", "Intégration V", "Intégration V"},
-        {"=1+1", "=1+1", "=1+1"}, {"TRUE", "TRUE", "TRUE"}, {"01/02", "01/02", "01/02"},
-        {"'quoted", "'quoted", "'quoted"}, {"1e3", "1e3", "1e3"}, {" 7", " 7", " 7"}, {"7 ", "7 ", "7 "},
-        {"+5", "+5", "+5"}, {"-", "-", "-"}, {"12,", "12,", "12,"}, {",5", ",5", ",5"}, {"1,2,3", "1,2,3", "1,2,3"},
+        {"2,58", 2.58, "2,58"},
+        {"2.58", "2.58", 2.58},
+        {"120", 120.0, 120.0},
+        {"-0,5", -0.5, "-0,5"},
+        {"", "", ""},
+        {"V", "V", "V"},
+        {"Intégration V", "Intégration V", "Intégration V"},
+        {"=1+1", "=1+1", "=1+1"},
+        {"TRUE", "TRUE", "TRUE"},
+        {"01/02", "01/02", "01/02"},
+        {"'quoted", "'quoted", "'quoted"},
+        {"1e3", "1e3", "1e3"},
+        {" 7", " 7", " 7"},
+        {"7 ", "7 ", "7 "},
+        {"+5", "+5", "+5"},
+        {"-", "-", "-"},
+        {"12,", "12,", "12,"},
+        {",5", ",5", ",5"},
+        {"1,2,3", "1,2,3", "1,2,3"},
     };
     const OleVariant application = createOleObject(QStringLiteral("Excel.Application"));
     application.put(QStringLiteral("visible"), true);
@@ -449,4 +472,4 @@ TEST(PlainDecimal, ReadsSignDigitsAndTheGivenSeparatorOnly)
     EXPECT_EQ(celltext::textFormula(QStringLiteral("=1")), QStringLiteral("'=1"));
 }
 
-}  // namespace
+} // namespace

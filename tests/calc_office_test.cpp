@@ -57,7 +57,7 @@ bool processGone(pid_t pid)
     if (!status.open(QIODevice::ReadOnly))
         return true;
     const QByteArray stat = status.readAll();
-    return stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";  // ended, waiting to be collected
+    return stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z"; // ended, waiting to be collected
 }
 
 bool waitUntilGone(pid_t pid, int timeoutMs = 10000)
@@ -141,9 +141,9 @@ struct OfficeView {
             std::vector<QString> cells;
             for (int r = 0; r < rows; ++r)
                 for (int c = 0; c < 6; ++c)
-                    cells.push_back(fromOUString(
-                        Reference<css::text::XTextRange>(view->getActiveSheet()->getCellByPosition(c, r), UNO_QUERY_THROW)
-                            ->getString()));
+                    cells.push_back(fromOUString(Reference<css::text::XTextRange>(
+                                                     view->getActiveSheet()->getCellByPosition(c, r), UNO_QUERY_THROW)
+                                                     ->getString()));
             found.push_back(cells);
         }
         return found;
@@ -300,7 +300,7 @@ TEST_F(OfficeStart, AStartThatFailsIsReportedAndLeavesNothingRunning)
 TEST_F(OfficeStart, TheLaunchedOfficeGetsNoneOfTheProgramsDescriptors)
 {
     const QString marker = folder.filePath(QStringLiteral("held-by-the-program"));
-    const int held = ::open(QFile::encodeName(marker).constData(), O_CREAT | O_RDWR, 0600);  // no close-on-exec
+    const int held = ::open(QFile::encodeName(marker).constData(), O_CREAT | O_RDWR, 0600); // no close-on-exec
     ASSERT_GE(held, 0);
     ASSERT_NO_FATAL_FAILURE(standIn("exec ls -l /proc/self/fd > \"$0.fds\"\n", 500ms));
     form->Button1->click();
@@ -420,7 +420,7 @@ TEST(ProgramEnd, QuittingLeavesTheOfficeUpWithItsWorkbookFilled)
         GTEST_SKIP() << "LibreOffice is not installed";
     if (!xsession::haveDisplay())
         GTEST_SKIP() << "needs an X display (scripts/test runs it under xvfb-run)";
-    prepareUnoEnvironment(officeProgramDir());  // for the test's own connection
+    prepareUnoEnvironment(officeProgramDir()); // for the test's own connection
     PrivateProfile profile;
     QPoint button;
     {
@@ -468,8 +468,8 @@ TEST(ProgramEnd, QuittingLeavesTheOfficeUpWithItsWorkbookFilled)
         if (sheets = office->sheets(2); !sheets.empty() && sheets[0] == headers)
             break;
     EXPECT_EQ(sheets, std::vector<std::vector<QString>>{headers});
-    EXPECT_FALSE(xsession::run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "LibreOffice Calc"})
-                     .isEmpty())
+    EXPECT_FALSE(
+        xsession::run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "LibreOffice Calc"}).isEmpty())
         << "no Calc window on the program's display";
 
     // "&Fichier", "&Quitter", then OK in "Fin de session".
@@ -488,4 +488,4 @@ TEST(ProgramEnd, QuittingLeavesTheOfficeUpWithItsWorkbookFilled)
     EXPECT_EQ(office->sheets(2), std::vector<std::vector<QString>>{headers}) << "the workbook stays open";
 }
 
-}  // namespace
+} // namespace

@@ -29,4 +29,4 @@ TEST(RealWindow, StartsCaptionedOrvalineAtTheLayoutSize)
     }
 }
 
-}  // namespace
+} // namespace

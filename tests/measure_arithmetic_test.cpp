@@ -140,7 +140,13 @@ TEST(Stars, PeakColumnPeakRowAndHalfMaximum)
         float demimax;
         const char* why;
     } cases[] = {
-        {{0, 10, 60, 90, 50, 10, 0}, {0, 4, 9, 9, 0}, {1, 1, 5, 3}, 10, 3, 2, 50,
+        {{0, 10, 60, 90, 50, 10, 0},
+         {0, 4, 9, 9, 0},
+         {1, 1, 5, 3},
+         10,
+         3,
+         2,
+         50,
          "the total integration's worked profile; the topmost of equal rows"},
         {{1, 2, 5, 9, 12, 15, 11, 8, 4, 2, 1}, {3, 1}, {0, 0, 10, 1}, 1, 5, 0, 8, "the width's worked profile"},
         {{0, 7, 7, 2}, {5, 6}, {1, 0, 3, 1}, 0, 1, 1, 3.5f, "the leftmost of equal columns"},
@@ -186,4 +192,4 @@ TEST(MiddleRow, HalvesGoToTheEvenRow)
         EXPECT_EQ(measure::middleRow(c.from, c.to), c.row) << c.from << "-" << c.to;
 }
 
-}  // namespace
+} // namespace

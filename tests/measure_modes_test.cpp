@@ -8,12 +8,15 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 
-#include "support/fixtures.h"
 #include "platform/numtext.h"
 #include "platform/tstatusbar.h"
 #include "platform/tstringgrid.h"
+#include "support/fixtures.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << s.toStdString();
+}
 
 namespace {
 
@@ -22,7 +25,10 @@ const QString zeroDivide = QStringLiteral("Division par zéro en virgule flottan
 const QString invalidOp = QStringLiteral("Opération en virgule flottante incorrecte.");
 
 // The colour whose pixel value is v (red + 256 green + 65536 blue).
-QRgb valueColour(int v) { return qRgb(v & 255, (v >> 8) & 255, (v >> 16) & 255); }
+QRgb valueColour(int v)
+{
+    return qRgb(v & 255, (v >> 8) & 255, (v >> 16) & 255);
+}
 
 class Measure : public WindowTest {
 protected:
@@ -152,7 +158,7 @@ TEST_F(Measure, BoxesWithoutExtentOrDrawnBackwards)
     struct Case {
         QPoint from, to;
         QRgb startPixel;
-        QString message;  // empty: no failure
+        QString message; // empty: no failure
         int points;
         const char* width;
         const char* why;
@@ -174,7 +180,7 @@ TEST_F(Measure, BoxesWithoutExtentOrDrawnBackwards)
         image.setPixel(c.from, c.startPixel);
         load(image);
         form->optinttot->setChecked(true);
-        form->Series2->addXY(0, 77);  // an earlier sky line
+        form->Series2->addXY(0, 77); // an earlier sky line
         drag(c.from, c.to);
         EXPECT_EQ(panel(3), QString::fromLatin1(c.width));
         EXPECT_EQ(form->Series1->count(), c.points);
@@ -265,7 +271,7 @@ TEST_F(Measure, SkyLevelOverGreyTwenty)
 
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    drag({450, 450}, {460, 460});  // a press inside the last frame would start no box
+    drag({450, 450}, {460, 460}); // a press inside the last frame would start no box
     EXPECT_EQ(panel(1), QStringLiteral("fond de ciel: 1592,2"));
     QLocale::setDefault(saved);
 }
@@ -550,7 +556,7 @@ TEST_F(Measure, LeaderLineStartsOnTheMiddleRow)
         for (int y = c.ydeb; y <= c.yfin; ++y)
             image.setPixel(30, y, valueColour(50000));
         load(image);
-        form->ligne->setVisible(false);  // so the last frame does not take the next press
+        form->ligne->setVisible(false); // so the last frame does not take the next press
         form->valfond = 0;
         c.mode->setChecked(true);
         drag({28, c.ydeb}, {40, c.yfin});
@@ -573,8 +579,8 @@ TEST_F(Measure, AnnotationsAsTheCanvasDrawsThem)
         Canvas style;
         const char* text;
     } cases[] = {
-        {form->optinttot, Canvas::Legend, "0.01"},  // profile 60 at column 30 alone: 60 / 10000
-        {form->optfwhm, Canvas::Picture, "1.0"},    // the columns beside it hold 0: width 1
+        {form->optinttot, Canvas::Legend, "0.01"}, // profile 60 at column 30 alone: 60 / 10000
+        {form->optfwhm, Canvas::Picture, "1.0"},   // the columns beside it hold 0: width 1
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -607,7 +613,7 @@ TEST_F(Measure, TheHundredthStarGoesIntoRowHundred)
         form->valfond = 10;
         (form.get()->*c.mode)->setChecked(true);
         for (int star = 1; star <= 100; ++star) {
-            load(image);  // the width's annotation on the picture would enter the next box
+            load(image); // the width's annotation on the picture would enter the next box
             form->ligne->setVisible(false);
             drag({20, 30}, {24, 31});
         }
@@ -735,7 +741,8 @@ TEST_F(Measure, DiagonalProfile)
             const int value = static_cast<int>(std::lround(form->Series1->yValue(i) * 1000));
             EXPECT_EQ(value, x + 256 * y) << "column " << x;
             const int across = x - c.from.x(), down = y - c.from.y();
-            EXPECT_EQ(form->Series1->xValue(i), static_cast<float>(std::sqrt(static_cast<long double>(across * across + down * down))));
+            EXPECT_EQ(form->Series1->xValue(i),
+                      static_cast<float>(std::sqrt(static_cast<long double>(across * across + down * down))));
         }
     }
     EXPECT_TRUE(prompter.boxes.empty());
@@ -784,7 +791,7 @@ TEST_F(Measure, DiagonalProfileValues)
     EXPECT_DOUBLE_EQ(form->Series1->yValue(1), 16777.215);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -833,4 +840,4 @@ TEST_F(Measure, MainRoadSkyThenThreeStars)
     EXPECT_EQ(form->Series2->yValue(0), form->valfond);
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,8 @@ const QList<QRgb> palette = {qRgb(0, 0, 0),       qRgb(255, 255, 255), qRgb(250,
 
 std::uint32_t bright(int x, int y)
 {
-    return std::uint32_t(255 - (x * 3) % 40) << 16 | std::uint32_t(250 - (y * 5) % 30) << 8 | std::uint32_t(200 + (x + y) % 55);
+    return std::uint32_t(255 - (x * 3) % 40) << 16 | std::uint32_t(250 - (y * 5) % 30) << 8 |
+           std::uint32_t(200 + (x + y) % 55);
 }
 
 class OpenedPictures : public WindowTest {
@@ -84,4 +85,4 @@ TEST_F(OpenedPictures, MeasurementsReadEveryFormatAsTheCanvasDoes)
     }
 }
 
-}  // namespace
+} // namespace

@@ -118,4 +118,4 @@ TEST_F(Road, WidthAnnotationLivesOnTheDisplayedPictureOnly)
     EXPECT_NE(form->pic->canvas()->pixel(60, 50), yellow);
 }
 
-}  // namespace
+} // namespace

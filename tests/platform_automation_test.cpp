@@ -3,8 +3,8 @@
 #include <array>
 #include <map>
 #include <memory>
-#include <tuple>
 #include <optional>
+#include <tuple>
 
 #include <QApplication>
 #include <QCursor>
@@ -16,19 +16,19 @@ namespace {
 // What a scripted server answers and what it was asked, shared by all the objects it hands out.
 struct Script {
     struct Failure {
-        QString member;  // the member whose call fails
-        int onCall = 1;  // the how-manieth call of it
+        QString member; // the member whose call fails
+        int onCall = 1; // the how-manieth call of it
         HRESULT status = S_OK;
-        QString description;  // for DISP_E_EXCEPTION
+        QString description; // for DISP_E_EXCEPTION
         HRESULT scode = S_OK;
     };
 
-    std::vector<QString> unknown;  // member names the server does not know
+    std::vector<QString> unknown; // member names the server does not know
     std::optional<Failure> failure;
     HRESULT creation = S_OK;
 
     int created = 0;
-    std::vector<QString> events;  // creations, calls and releases, in order
+    std::vector<QString> events; // creations, calls and releases, in order
     struct Put {
         int row, column;
         QString text;
@@ -36,7 +36,7 @@ struct Script {
     std::vector<Put> cells;
     IDispatch* lastApplication = nullptr;
     IDispatch* lastWorkbook = nullptr;
-    std::vector<int> cursors;  // the pointer's shape at each creation and call, -1 for none set
+    std::vector<int> cursors; // the pointer's shape at each creation and call, -1 for none set
 
     void noteCursor()
     {
@@ -70,7 +70,8 @@ public:
         auto is = [&](const char* n) { return member.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
         script_->events.push_back(name_ + QLatin1Char(' ') + member);
         script_->noteCursor();
-        if (const auto& f = script_->failure; f && is(f->member.toLatin1().constData()) && ++calls_[member] == f->onCall) {
+        if (const auto& f = script_->failure;
+            f && is(f->member.toLatin1().constData()) && ++calls_[member] == f->onCall) {
             info->description = f->description;
             info->scode = f->scode;
             return f->status;
@@ -88,8 +89,8 @@ public:
             EXPECT_EQ(params.positional(0).vt(), VT_I4);
             EXPECT_EQ(params.positional(1).vt(), VT_I4);
             EXPECT_EQ(params.putValue().vt(), VT_BSTR);
-            script_->cells.push_back({params.positional(0).toInt(), params.positional(1).toInt(),
-                                      params.putValue().toString()});
+            script_->cells.push_back(
+                {params.positional(0).toInt(), params.positional(1).toInt(), params.putValue().toString()});
         } else {
             EXPECT_EQ(flags, DISPATCH_METHOD | DISPATCH_PROPERTYGET);
             EXPECT_EQ(params.count(), 0);
@@ -97,8 +98,8 @@ public:
                 *result = OleVariant(std::make_shared<ScriptedObject>(script_, QStringLiteral("workbooks"),
                                                                       std::vector<QString>{QStringLiteral("Add")}));
             } else {
-                auto workbook = std::make_shared<ScriptedObject>(script_, QStringLiteral("workbook"),
-                                                                 std::vector<QString>{});
+                auto workbook =
+                    std::make_shared<ScriptedObject>(script_, QStringLiteral("workbook"), std::vector<QString>{});
                 script_->lastWorkbook = workbook.get();
                 *result = OleVariant(workbook);
             }
@@ -119,7 +120,8 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        registration = OleRegistration(QStringLiteral("Excel.Application"), [s = script](std::shared_ptr<IDispatch>& object) {
+        registration = OleRegistration(QStringLiteral("Excel.Application"), [s = script](
+                                                                                std::shared_ptr<IDispatch>& object) {
             s->noteCursor();
             if (failed(s->creation))
                 return s->creation;
@@ -154,7 +156,7 @@ TEST_F(Export, CallsTheServerInTheOrderOfTheSteps)
     fill(form->grillb, {{"12", "9", "2,00"}});
     form->nbmesv = 2;
     form->nbmesb = 1;
-    form->nbmes = 0;  // a new image was opened after the transfers
+    form->nbmes = 0; // a new image was opened after the transfers
     form->Button1->click();
 
     EXPECT_TRUE(prompter.boxes.empty());
@@ -165,10 +167,26 @@ TEST_F(Export, CallsTheServerInTheOrderOfTheSteps)
     EXPECT_EQ(std::vector<QString>(script->events.begin(), script->events.begin() + start.size()), start);
 
     // Both sides sorted, each bounded by its own count; the shorter side goes on with empty texts.
-    const std::vector<std::tuple<int, int, QString>> expected = {
-        {1, 1, "V"}, {1, 4, "B"}, {2, 1, "x"}, {2, 2, "y"}, {2, 3, "Intégration V"}, {2, 4, "x"}, {2, 5, "y"},
-        {2, 6, "Intégration B"}, {3, 1, "10"}, {3, 2, "7"}, {3, 3, "0,25"}, {3, 4, "12"}, {3, 5, "9"},
-        {3, 6, "2,00"}, {4, 1, "30"}, {4, 2, "5"}, {4, 3, "1,50"}, {4, 4, ""}, {4, 5, ""}, {4, 6, ""}};
+    const std::vector<std::tuple<int, int, QString>> expected = {{1, 1, "V"},
+                                                                 {1, 4, "B"},
+                                                                 {2, 1, "x"},
+                                                                 {2, 2, "y"},
+                                                                 {2, 3, "Intégration V"},
+                                                                 {2, 4, "x"},
+                                                                 {2, 5, "y"},
+                                                                 {2, 6, "Intégration B"},
+                                                                 {3, 1, "10"},
+                                                                 {3, 2, "7"},
+                                                                 {3, 3, "0,25"},
+                                                                 {3, 4, "12"},
+                                                                 {3, 5, "9"},
+                                                                 {3, 6, "2,00"},
+                                                                 {4, 1, "30"},
+                                                                 {4, 2, "5"},
+                                                                 {4, 3, "1,50"},
+                                                                 {4, 4, ""},
+                                                                 {4, 5, ""},
+                                                                 {4, 6, ""}};
     ASSERT_EQ(script->cells.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto& [row, column, text] = expected[i];
@@ -187,7 +205,7 @@ TEST_F(Export, ShowsTheWaitCursorWhileItWaitsForTheServer)
     fill(form->grillv, {{"30", "5", "1,50"}});
     form->nbmesv = 1;
     form->Button1->click();
-    ASSERT_EQ(script->cursors.size(), 1u + 3u + 8u + 6u);  // creation, visible/Workbooks/Add, the cells
+    ASSERT_EQ(script->cursors.size(), 1u + 3u + 8u + 6u); // creation, visible/Workbooks/Add, the cells
     EXPECT_EQ(script->cursors, std::vector<int>(script->cursors.size(), int(Qt::WaitCursor)));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
@@ -201,7 +219,7 @@ TEST_F(Export, ShowsTheWaitCursorWhileItWaitsForTheServer)
 TEST_F(Export, WithBothCountsZeroWritesTheHeadersOnly)
 {
     fill(form->grillv, {{"30", "5", "1,50"}});
-    form->nbmes = 4;  // the work table's count no longer bounds the export
+    form->nbmes = 4; // the work table's count no longer bounds the export
     form->Button1->click();
     EXPECT_EQ(script->cells.size(), 8u);
 }
@@ -213,9 +231,9 @@ TEST_F(Export, ASecondClickReplacesBothReferencesAndTheEndOfTheRunReleasesThemOn
     form->Button1->click();
     // The first application goes as soon as the second one is stored, the first workbook when "Add"
     // has given the second; nothing else is asked of the first objects.
-    const std::vector<QString> second = {"create application4", "release application1", "application4 VISIBLE",
-                                         "application4 workbooks", "create workbooks5", "workbooks5 Add",
-                                         "create workbook6", "release workbook3", "release workbooks5"};
+    const std::vector<QString> second = {"create application4",    "release application1", "application4 VISIBLE",
+                                         "application4 workbooks", "create workbooks5",    "workbooks5 Add",
+                                         "create workbook6",       "release workbook3",    "release workbooks5"};
     ASSERT_GE(script->events.size(), second.size());
     EXPECT_EQ(std::vector<QString>(script->events.begin(), script->events.begin() + second.size()), second);
 
@@ -247,28 +265,96 @@ TEST_F(Export, ReportsEachFailureTheWayOfTheTable)
 {
     const FailureCase cases[] = {
         {"no server registered", true, S_OK, {}, {}, "Chaîne de classe non valide.", false, false, 0},
-        {"creation fails with a status the system knows", false, CO_E_SERVER_EXEC_FAILURE, {}, {},
-         "Échec de l'exécution du serveur.", false, false, 0},
-        {"creation fails with a status without text", false, HRESULT(0x8004ABCD), {}, {}, "Erreur OLE 8004ABCD.",
-         false, false, 0},
-        {"unknown \"visible\"", false, S_OK, {"visible"}, {},
-         "Méthode 'visible' non supportée par l'objet Automation.", true, false, 0},
-        {"unknown \"Workbooks\"", false, S_OK, {"Workbooks"}, {},
-         "Méthode 'Workbooks' non supportée par l'objet Automation.", true, false, 0},
-        {"unknown \"Add\"", false, S_OK, {"Add"}, {}, "Méthode 'Add' non supportée par l'objet Automation.", true,
-         false, 0},
-        {"unknown \"cells\"", false, S_OK, {"cells"}, {}, "Méthode 'cells' non supportée par l'objet Automation.",
-         true, true, 0},
-        {"server error with a description: trailing blanks and stops cut", false, S_OK, {},
-         Script::Failure{"cells", 3, DISP_E_EXCEPTION, "Feuille protégée !  . ", E_FAIL}, "Feuille protégée !",
-         true, true, 2},
-        {"server error without a description: the text of its status", false, S_OK, {},
-         Script::Failure{"Add", 1, DISP_E_EXCEPTION, "", E_FAIL}, "Erreur non spécifiée.", true, false, 0},
-        {"server error without a description or known status", false, S_OK, {},
-         Script::Failure{"visible", 1, DISP_E_EXCEPTION, " ", HRESULT(0x80045678)}, "Erreur OLE 80045678.", true,
-         false, 0},
-        {"another failing status of a call", false, S_OK, {},
-         Script::Failure{"cells", 9, DISP_E_TYPEMISMATCH, "", S_OK}, "Le type ne correspond pas.", true, true, 8},
+        {"creation fails with a status the system knows",
+         false,
+         CO_E_SERVER_EXEC_FAILURE,
+         {},
+         {},
+         "Échec de l'exécution du serveur.",
+         false,
+         false,
+         0},
+        {"creation fails with a status without text",
+         false,
+         HRESULT(0x8004ABCD),
+         {},
+         {},
+         "Erreur OLE 8004ABCD.",
+         false,
+         false,
+         0},
+        {"unknown \"visible\"",
+         false,
+         S_OK,
+         {"visible"},
+         {},
+         "Méthode 'visible' non supportée par l'objet Automation.",
+         true,
+         false,
+         0},
+        {"unknown \"Workbooks\"",
+         false,
+         S_OK,
+         {"Workbooks"},
+         {},
+         "Méthode 'Workbooks' non supportée par l'objet Automation.",
+         true,
+         false,
+         0},
+        {"unknown \"Add\"",
+         false,
+         S_OK,
+         {"Add"},
+         {},
+         "Méthode 'Add' non supportée par l'objet Automation.",
+         true,
+         false,
+         0},
+        {"unknown \"cells\"",
+         false,
+         S_OK,
+         {"cells"},
+         {},
+         "Méthode 'cells' non supportée par l'objet Automation.",
+         true,
+         true,
+         0},
+        {"server error with a description: trailing blanks and stops cut",
+         false,
+         S_OK,
+         {},
+         Script::Failure{"cells", 3, DISP_E_EXCEPTION, "Feuille protégée !  . ", E_FAIL},
+         "Feuille protégée !",
+         true,
+         true,
+         2},
+        {"server error without a description: the text of its status",
+         false,
+         S_OK,
+         {},
+         Script::Failure{"Add", 1, DISP_E_EXCEPTION, "", E_FAIL},
+         "Erreur non spécifiée.",
+         true,
+         false,
+         0},
+        {"server error without a description or known status",
+         false,
+         S_OK,
+         {},
+         Script::Failure{"visible", 1, DISP_E_EXCEPTION, " ", HRESULT(0x80045678)},
+         "Erreur OLE 80045678.",
+         true,
+         false,
+         0},
+        {"another failing status of a call",
+         false,
+         S_OK,
+         {},
+         Script::Failure{"cells", 9, DISP_E_TYPEMISMATCH, "", S_OK},
+         "Le type ne correspond pas.",
+         true,
+         true,
+         8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -295,7 +381,7 @@ TEST_F(Export, ReportsEachFailureTheWayOfTheTable)
         EXPECT_EQ(prompter.boxes[0].text, QString::fromUtf8(c.message));
         EXPECT_EQ(prompter.boxes[0].caption, QStringLiteral("Orvaline B-V"));
         EXPECT_EQ(prompter.boxes[0].flags, MB_OK | MB_ICONERROR);
-        EXPECT_EQ(form->grillv->cell(0, 1), QStringLiteral("10"));  // the sort stands in every case
+        EXPECT_EQ(form->grillv->cell(0, 1), QStringLiteral("10")); // the sort stands in every case
         if (c.newApplication) {
             ASSERT_NE(script->lastApplication, firstApplication);
         }
@@ -357,7 +443,7 @@ TEST(DispatchTable, LooksNamesUpAndChecksTheKindAndTheCountBeforeTheHandler)
         std::vector<OleVariant> positional;
         bool withValue;
         HRESULT status;
-        const char* handled;  // what the handler saw, or nothing
+        const char* handled; // what the handler saw, or nothing
     } cases[] = {
         {"a get", 1, DISPATCH_PROPERTYGET, {}, false, S_OK, "Get0"},
         {"a method call of a get", 1, DISPATCH_METHOD, {}, false, S_OK, "Get0"},
@@ -377,7 +463,8 @@ TEST(DispatchTable, LooksNamesUpAndChecksTheKindAndTheCountBeforeTheHandler)
         ExcepInfo info;
         EXPECT_EQ(table.invoke(c.id, c.flags, DispParams(c.positional, c.withValue ? &value : nullptr), &result, &info),
                   c.status);
-        EXPECT_EQ(table.handled, c.handled ? std::vector<QString>{QString::fromUtf8(c.handled)} : std::vector<QString>{});
+        EXPECT_EQ(table.handled,
+                  c.handled ? std::vector<QString>{QString::fromUtf8(c.handled)} : std::vector<QString>{});
     }
 }
 
@@ -389,4 +476,4 @@ TEST(OleErrorText, CutsTheSystemTextOrNamesTheStatusInHex)
     EXPECT_EQ(oleErrorText(HRESULT(0x0000000A)), QStringLiteral("Erreur OLE 0000000A"));
 }
 
-}  // namespace
+} // namespace

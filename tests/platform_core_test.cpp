@@ -55,21 +55,33 @@ TEST(StrToInt, FollowsThePlatformConversion)
     const struct {
         const char* text;
         int value;
-    } good[] = {{"0", 0},          {"42", 42},        {"  42", 42},        {"-7", -7},       {"+7", 7},
-                {"$1F", 31},       {"x10", 16},       {"X10", 16},         {"0x10", 16},     {"0XfF", 255},
-                {"-$10", -16},     {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
-                {"$FFFFFFFF", -1}, {"007", 7}};
+    } good[] = {{"0", 0},
+                {"42", 42},
+                {"  42", 42},
+                {"-7", -7},
+                {"+7", 7},
+                {"$1F", 31},
+                {"x10", 16},
+                {"X10", 16},
+                {"0x10", 16},
+                {"0XfF", 255},
+                {"-$10", -16},
+                {"2147483647", 2147483647},
+                {"-2147483648", -2147483647 - 1},
+                {"$FFFFFFFF", -1},
+                {"007", 7}};
     for (const auto& c : good)
         EXPECT_EQ(strToInt(QString::fromLatin1(c.text)), c.value) << c.text;
 
-    const char* bad[] = {"", " ", "x", "$", "0x", "12a", "12 ", "1.5", "\t3", "2147483648", "-2147483649",
-                         "$100000000", "--1", "abc"};
+    const char* bad[] = {"",    " ",   "x",          "$",           "0x",         "12a", "12 ",
+                         "1.5", "\t3", "2147483648", "-2147483649", "$100000000", "--1", "abc"};
     for (const char* text : bad) {
         try {
             strToInt(QString::fromLatin1(text));
             ADD_FAILURE() << "accepted " << text;
         } catch (const EConvertError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(QString::fromLatin1(text)));
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(QString::fromLatin1(text)));
         }
     }
 }
@@ -155,7 +167,7 @@ TEST(LineSeries, KeepsPointsInAscendingX)
     EXPECT_EQ(s->yValue(1), 10);
     EXPECT_EQ(s->yValue(2), 11);
     EXPECT_EQ(s->xValue(3), 2);
-    QCoreApplication::processEvents();  // the drawn chart follows once the caller returns
+    QCoreApplication::processEvents(); // the drawn chart follows once the caller returns
     EXPECT_EQ(s->series()->count(), 4);
     EXPECT_EQ(chart.leftAxisMin(), 0);
     EXPECT_EQ(chart.leftAxisMax(), 20);
@@ -163,4 +175,4 @@ TEST(LineSeries, KeepsPointsInAscendingX)
     EXPECT_EQ(s->count(), 0);
 }
 
-}  // namespace
+} // namespace

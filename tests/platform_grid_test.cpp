@@ -109,10 +109,8 @@ TEST(GridLines, TheTopRowThatBringsARowIntoView)
         int top;
         const char* why;
     } cases[] = {
-        {39, 39, "above the view: it becomes the top row"},
-        {40, 40, "the top row itself"},
-        {45, 40, "the last whole row: no scrolling"},
-        {46, 41, "just below: one row"},
+        {39, 39, "above the view: it becomes the top row"},   {40, 40, "the top row itself"},
+        {45, 40, "the last whole row: no scrolling"},         {46, 41, "just below: one row"},
         {80, 75, "far below: it becomes the last whole row"},
     };
     for (const auto& c : cases)
@@ -145,4 +143,4 @@ TEST(GridLines, ColumnsScrollByPixels)
     EXPECT_EQ(laidOut.scrollWidth(100), 23);
 }
 
-}  // namespace
+} // namespace

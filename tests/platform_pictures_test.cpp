@@ -19,12 +19,15 @@
 
 namespace {
 
-const QList<QRgb> palette16 = {qRgb(0, 0, 0),     qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(0, 0, 255),
-                               qRgb(10, 20, 30),  qRgb(40, 50, 60),  qRgb(70, 80, 90),  qRgb(100, 110, 120),
-                               qRgb(1, 2, 3),     qRgb(4, 5, 6),     qRgb(7, 8, 9),     qRgb(200, 201, 202),
+const QList<QRgb> palette16 = {qRgb(0, 0, 0),       qRgb(255, 0, 0),  qRgb(0, 255, 0),  qRgb(0, 0, 255),
+                               qRgb(10, 20, 30),    qRgb(40, 50, 60), qRgb(70, 80, 90), qRgb(100, 110, 120),
+                               qRgb(1, 2, 3),       qRgb(4, 5, 6),    qRgb(7, 8, 9),    qRgb(200, 201, 202),
                                qRgb(250, 251, 252), qRgb(13, 14, 15), qRgb(16, 17, 18), qRgb(255, 255, 255)};
 
-int value(QRgb c) { return qRed(c) + 256 * qGreen(c) + 65536 * qBlue(c); }
+int value(QRgb c)
+{
+    return qRed(c) + 256 * qGreen(c) + 65536 * qBlue(c);
+}
 
 QString messageOf(const std::function<void()>& f)
 {
@@ -49,32 +52,63 @@ TEST(BmpReader, ReadsEveryDepthThroughItsPalette)
         std::function<std::uint32_t(int, int)> value;
         std::function<int(int, int)> expected;
     } cases[] = {
-        {"1 bit", 1, BmpCompression::None, {qRgb(9, 8, 7), qRgb(250, 240, 230)},
+        {"1 bit",
+         1,
+         BmpCompression::None,
+         {qRgb(9, 8, 7), qRgb(250, 240, 230)},
          [](int x, int y) { return std::uint32_t((x + y) % 2); },
          [](int x, int y) { return (x + y) % 2 ? value(qRgb(250, 240, 230)) : value(qRgb(9, 8, 7)); }},
-        {"4 bits", 4, BmpCompression::None, palette16, index, [&](int x, int y) { return value(palette16[index(x, y)]); }},
-        {"8 bits", 8, BmpCompression::None, palette16, index, [&](int x, int y) { return value(palette16[index(x, y)]); }},
-        {"RLE4", 4, BmpCompression::Rle4, palette16, index, [&](int x, int y) { return value(palette16[index(x, y)]); }},
-        {"RLE8", 8, BmpCompression::Rle8, palette16, index, [&](int x, int y) { return value(palette16[index(x, y)]); }},
-        {"24 bits", 24, BmpCompression::None, {}, [](int x, int y) { return std::uint32_t(0x102030 * (x + 1) + y); },
+        {"4 bits", 4, BmpCompression::None, palette16, index,
+         [&](int x, int y) { return value(palette16[index(x, y)]); }},
+        {"8 bits", 8, BmpCompression::None, palette16, index,
+         [&](int x, int y) { return value(palette16[index(x, y)]); }},
+        {"RLE4", 4, BmpCompression::Rle4, palette16, index,
+         [&](int x, int y) { return value(palette16[index(x, y)]); }},
+        {"RLE8", 8, BmpCompression::Rle8, palette16, index,
+         [&](int x, int y) { return value(palette16[index(x, y)]); }},
+        {"24 bits",
+         24,
+         BmpCompression::None,
+         {},
+         [](int x, int y) { return std::uint32_t(0x102030 * (x + 1) + y); },
          [](int x, int y) {
              const std::uint32_t v = 0x102030 * (x + 1) + y;
              return value(qRgb((v >> 16) & 255, (v >> 8) & 255, v & 255));
          }},
-        {"32 bits", 32, BmpCompression::None, {}, [](int x, int y) { return std::uint32_t(0x00A0B0C0 + x * 0x010101 + y); },
+        {"32 bits",
+         32,
+         BmpCompression::None,
+         {},
+         [](int x, int y) { return std::uint32_t(0x00A0B0C0 + x * 0x010101 + y); },
          [](int x, int y) {
              const std::uint32_t v = 0x00A0B0C0 + x * 0x010101 + y;
              return value(qRgb((v >> 16) & 255, (v >> 8) & 255, v & 255));
          }},
-        {"32-bit fields", 32, BmpCompression::BitFields, {}, [](int x, int y) { return std::uint32_t(0x00123456 + x + 256 * y); },
+        {"32-bit fields",
+         32,
+         BmpCompression::BitFields,
+         {},
+         [](int x, int y) { return std::uint32_t(0x00123456 + x + 256 * y); },
          [](int x, int y) {
              const std::uint32_t v = 0x00123456 + x + 256 * y;
              return value(qRgb((v >> 16) & 255, (v >> 8) & 255, v & 255));
          }},
         // 5-5-5 and 5-6-5: each channel shifted up with its low bits zero (31 reads as 248).
-        {"16 bits", 16, BmpCompression::None, {}, [](int x, int) { return std::uint32_t(x % 3 == 0 ? 0x7C00 : x % 3 == 1 ? 0x03E0 : 0x0000); },
-         [](int x, int) { return x % 3 == 0 ? 248 : x % 3 == 1 ? 248 * 256 : 0; }},
-        {"16-bit fields", 16, BmpCompression::BitFields, {}, [](int x, int) { return std::uint32_t(x % 2 ? 0xF800 : 0x001F); },
+        {"16 bits",
+         16,
+         BmpCompression::None,
+         {},
+         [](int x, int) {
+             return std::uint32_t(x % 3 == 0 ? 0x7C00 : x % 3 == 1 ? 0x03E0 : 0x0000);
+         },
+         [](int x, int) { return x % 3 == 0   ? 248
+                                 : x % 3 == 1 ? 248 * 256
+                                              : 0; }},
+        {"16-bit fields",
+         16,
+         BmpCompression::BitFields,
+         {},
+         [](int x, int) { return std::uint32_t(x % 2 ? 0xF800 : 0x001F); },
          [](int x, int) { return x % 2 ? 248 : 248 * 65536; }},
     };
     for (const auto& c : cases) {
@@ -94,9 +128,9 @@ TEST(BmpReader, RefusesWhatIsNotACompleteBitmap)
 {
     const QByteArray good = bmpFile(24, BmpCompression::None, 4, 4, {}, [](int, int) { return 0x808080u; });
     QByteArray giantUncompressed = good;
-    giantUncompressed.replace(18, 8, QByteArray::fromHex("409c0000409c0000"));   // 40000 x 40000
+    giantUncompressed.replace(18, 8, QByteArray::fromHex("409c0000409c0000")); // 40000 x 40000
     QByteArray badCompression = good;
-    badCompression[30] = 4;                                                       // embedded JPEG
+    badCompression[30] = 4; // embedded JPEG
     const QString notBitmap = QStringLiteral("Image bitmap incorrecte");
     const QString cutShort = QStringLiteral("Erreur de lecture du flux");
     const struct {
@@ -132,7 +166,10 @@ TEST(BmpReader, FailedLoadKeepsTheBitmap)
     EXPECT_EQ(bitmap.pixel(0, 0), 65536 * 255);
 }
 
-std::uint32_t gradient(int x, int y) { return std::uint32_t((x * 7) & 255) << 16 | std::uint32_t((y * 5) & 255) << 8 | std::uint32_t((x + y) & 255); }
+std::uint32_t gradient(int x, int y)
+{
+    return std::uint32_t((x * 7) & 255) << 16 | std::uint32_t((y * 5) & 255) << 8 | std::uint32_t((x + y) & 255);
+}
 
 TEST(JpegDecoder, ColourPixelsAreWhatDjpegGivesWithTheSameSettings)
 {
@@ -226,7 +263,8 @@ TEST(JpegDecoder, ReportsLibjpegsMessageNumbers)
 
 QString tooLarge(int width, int height)
 {
-    return QStringLiteral("Image trop grande (%1 × %2 pixels) : ce programme ouvre des images de 120 mégapixels au plus.")
+    return QStringLiteral(
+               "Image trop grande (%1 × %2 pixels) : ce programme ouvre des images de 120 mégapixels au plus.")
         .arg(width)
         .arg(height);
 }
@@ -285,7 +323,10 @@ TEST(PictureLoader, ChoosesTheGraphicByExtension)
         QSize size;
     } cases[] = {
         {"p.bmp", bmpFile(24, BmpCompression::None, 3, 2, {}, gradient), TImage::Kind::Bitmap, {3, 2}},
-        {"p.BMP", bmpFile(8, BmpCompression::None, 3, 2, palette16, [](int, int) { return 1u; }), TImage::Kind::Bitmap, {3, 2}},
+        {"p.BMP",
+         bmpFile(8, BmpCompression::None, 3, 2, palette16, [](int, int) { return 1u; }),
+         TImage::Kind::Bitmap,
+         {3, 2}},
         {"p.jpeg", jpegFile(9, 7, 3, 90, gradient), TImage::Kind::Other, {9, 7}},
         {"p.JPG", jpegFile(9, 7, 1, 90, gradient), TImage::Kind::Other, {9, 7}},
         {"p.ico", icoFile(), TImage::Kind::Other, {16, 16}},
@@ -330,9 +371,15 @@ TEST(PictureLoader, ReportsTheLoadersMessages)
     writeFile(dir.filePath("junk.emf"), QByteArray(100, 'x'));
     writeFile(dir.filePath("junk.wmf"), QByteArray(100, 'x'));
     // A metafile header claiming a record of gigabytes (found by fuzzing): refused, not allocated.
-    writeFile(dir.filePath("huge.wmf"), QByteArray::fromHex("d7cdc69a00ffffffffffffff2d00a00500000000b1520100090000031d00000000000264006400070000001b045000500015001400030000000000"));
+    writeFile(dir.filePath("huge.wmf"),
+              QByteArray::fromHex("d7cdc69a00ffffffffffffff2d00a00500000000b1520100090000031d00000000000264006400070000"
+                                  "001b045000500015001400030000000000"));
     // An enhanced metafile whose description lies outside its header (found by fuzzing).
-    writeFile(dir.filePath("outside.emf"), QByteArray::fromHex("010000005800000000000000004a000000000000000000000000000000000000180600001005000020454d46000001008400000003000000010000000000000081000000000000000000040000000300000e010000cb0000002b000000180000000a0000000a00000032000000280000000e00000014000000000000001000000014000000"));
+    writeFile(
+        dir.filePath("outside.emf"),
+        QByteArray::fromHex("010000005800000000000000004a000000000000000000000000000000000000180600001005000020454d4600"
+                            "0001008400000003000000010000000000000081000000000000000000040000000300000e010000cb0000002b"
+                            "000000180000000a0000000a00000032000000280000000e00000014000000000000001000000014000000"));
     writeFile(dir.filePath("p.tif"), QByteArray("II*"));
     writeFile(dir.filePath("p.jpeg"), QByteArray("BMnotjpeg"));
     QDir(dir.path()).mkdir("folder.bmp");
@@ -352,8 +399,10 @@ TEST(PictureLoader, ReportsTheLoadersMessages)
         QString path;
         QString message;
     } cases[] = {
-        {missing, QStringLiteral("Impossible d'ouvrir le fichier \"%1\". Le fichier spécifié est introuvable.").arg(missing)},
-        {noFolder, QStringLiteral("Impossible d'ouvrir le fichier \"%1\". Le chemin d’accès spécifié est introuvable.").arg(noFolder)},
+        {missing,
+         QStringLiteral("Impossible d'ouvrir le fichier \"%1\". Le fichier spécifié est introuvable.").arg(missing)},
+        {noFolder, QStringLiteral("Impossible d'ouvrir le fichier \"%1\". Le chemin d’accès spécifié est introuvable.")
+                       .arg(noFolder)},
         {dir.filePath("folder.bmp"),
          QStringLiteral("Impossible d'ouvrir le fichier \"%1\". Accès refusé.").arg(dir.filePath("folder.bmp"))},
         {dir.filePath("junk.ico"), QStringLiteral("Icône incorrecte")},
@@ -369,7 +418,8 @@ TEST(PictureLoader, ReportsTheLoadersMessages)
         {dir.filePath("zero.jpeg"), cannotOpen("zero.jpeg", notRegular)},
         {dir.filePath("zero.bmp"), cannotOpen("zero.bmp", notRegular)},
         {dir.filePath("huge.bmp"),
-         cannotOpen("huge.bmp", QStringLiteral("Le fichier dépasse 512 Mo, la taille la plus grande qu’une image peut avoir."))},
+         cannotOpen("huge.bmp",
+                    QStringLiteral("Le fichier dépasse 512 Mo, la taille la plus grande qu’une image peut avoir."))},
     };
     for (const auto& c : cases) {
         TImage image;
@@ -385,7 +435,7 @@ TEST(PicturePreview, FitsTheBoxOrShowsNothing)
     const struct {
         const char* name;
         QByteArray bytes;
-        QSize size;  // invalid: no preview
+        QSize size; // invalid: no preview
     } cases[] = {
         {"wide.jpg", jpegFile(1280, 640, 3, 80, gradient), {160, 80}},
         {"grey.JPEG", jpegFile(300, 600, 1, 80, gradient), {80, 160}},
@@ -438,7 +488,8 @@ TEST(PicturePreview, SamplesABitmapRowByRowAtEveryDepth)
         QList<QRgb> palette;
         std::function<std::uint32_t(int, int)> value;
     } cases[] = {
-        {"1 bit", 1, BmpCompression::None, palette16.mid(0, 2), [](int x, int y) { return std::uint32_t((x + y) % 2); }},
+        {"1 bit", 1, BmpCompression::None, palette16.mid(0, 2),
+         [](int x, int y) { return std::uint32_t((x + y) % 2); }},
         {"4 bits", 4, BmpCompression::None, palette16, index},
         {"8 bits", 8, BmpCompression::None, palette16, index},
         {"16-bit fields", 16, BmpCompression::BitFields, {}, colour},
@@ -460,7 +511,8 @@ TEST(PicturePreview, SamplesABitmapRowByRowAtEveryDepth)
         const QImage full = decodeBmp(bytes);
         for (int y = 0; y < 80; ++y)
             for (int x = 0; x < 160; ++x)
-                ASSERT_EQ(preview.pixel(x, y), full.pixel((2 * x + 1) * w / 320, (2 * y + 1) * h / 160)) << x << "," << y;
+                ASSERT_EQ(preview.pixel(x, y), full.pixel((2 * x + 1) * w / 320, (2 * y + 1) * h / 160))
+                    << x << "," << y;
     }
 }
 
@@ -473,4 +525,4 @@ TEST(PictureLoader, ExtensionFollowsTheLastFolder)
     EXPECT_EQ(pictureExtension("/a/archive.tar.jpeg"), QStringLiteral(".jpeg"));
 }
 
-}  // namespace
+} // namespace

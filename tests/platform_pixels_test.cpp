@@ -14,9 +14,9 @@
 
 namespace {
 
-const QList<QRgb> palette16 = {qRgb(0, 0, 0),     qRgb(255, 0, 0),    qRgb(0, 255, 0),   qRgb(0, 0, 255),
-                               qRgb(10, 20, 30),  qRgb(40, 50, 60),   qRgb(70, 80, 90),  qRgb(100, 110, 120),
-                               qRgb(1, 2, 3),     qRgb(4, 5, 6),      qRgb(7, 8, 9),     qRgb(200, 201, 202),
+const QList<QRgb> palette16 = {qRgb(0, 0, 0),       qRgb(255, 0, 0),  qRgb(0, 255, 0),  qRgb(0, 0, 255),
+                               qRgb(10, 20, 30),    qRgb(40, 50, 60), qRgb(70, 80, 90), qRgb(100, 110, 120),
+                               qRgb(1, 2, 3),       qRgb(4, 5, 6),    qRgb(7, 8, 9),    qRgb(200, 201, 202),
                                qRgb(250, 251, 252), qRgb(13, 14, 15), qRgb(16, 17, 18), qRgb(255, 255, 255)};
 
 std::uint32_t gradient(int x, int y)
@@ -72,8 +72,9 @@ TEST(PixelReads, EveryFormatReadsTheSameOneByOneAndRowByRow)
         {"8-bit BMP", decodeBmp(bmpFile(8, BmpCompression::None, 13, 4, palette16, index)), QImage::Format_Indexed8},
         {"RLE8 BMP", decodeBmp(bmpFile(8, BmpCompression::Rle8, 13, 4, palette16, index)), QImage::Format_Indexed8},
         {"RLE4 BMP", decodeBmp(bmpFile(4, BmpCompression::Rle4, 13, 4, palette16, index)), QImage::Format_Indexed8},
-        {"1-bit BMP", decodeBmp(bmpFile(1, BmpCompression::None, 13, 4, {qRgb(9, 8, 7), qRgb(250, 240, 230)},
-                                        [](int x, int y) { return std::uint32_t((x + y) % 2); })),
+        {"1-bit BMP",
+         decodeBmp(bmpFile(1, BmpCompression::None, 13, 4, {qRgb(9, 8, 7), qRgb(250, 240, 230)},
+                           [](int x, int y) { return std::uint32_t((x + y) % 2); })),
          QImage::Format_Mono},
         {"24-bit BMP", decodeBmp(bmpFile(24, BmpCompression::None, 13, 4, {}, gradient)), QImage::Format_RGB32},
         {"32-bit BMP", decodeBmp(bmpFile(32, BmpCompression::None, 13, 4, {}, gradient)), QImage::Format_RGB32},
@@ -118,14 +119,10 @@ TEST(PixelReads, RowsCutAtEitherEdgeOrWhollyOutside)
         int y, x0, x1;
         std::vector<int> expected;
     } cases[] = {
-        {0, 0, 3, {1, 2, 3, 4}},
-        {1, 2, 5, {3 * 65536, 4 * 65536, -1, -1}},
-        {0, -2, 0, {-1, -1, 1}},
-        {0, 5, 7, {-1, -1, -1}},
-        {0, -4, -2, {-1, -1, -1}},
-        {2, 0, 1, {-1, -1}},
-        {-1, 0, 1, {-1, -1}},
-        {0, 3, 2, {}},
+        {0, 0, 3, {1, 2, 3, 4}},   {1, 2, 5, {3 * 65536, 4 * 65536, -1, -1}},
+        {0, -2, 0, {-1, -1, 1}},   {0, 5, 7, {-1, -1, -1}},
+        {0, -4, -2, {-1, -1, -1}}, {2, 0, 1, {-1, -1}},
+        {-1, 0, 1, {-1, -1}},      {0, 3, 2, {}},
     };
     for (const auto& c : cases) {
         std::vector<int> row;
@@ -183,8 +180,9 @@ TEST(LargeImages, ThirtyTwoBitCopiesHoldWhatQImagesConversionGives)
         int width, height;
         QImage::Format format;
     } cases[] = {
-        {1501, 1003, QImage::Format_RGB888}, {23, 9, QImage::Format_RGB888},   {2999, 1401, QImage::Format_Indexed8},
-        {23, 9, QImage::Format_Indexed8},    {21, 5, QImage::Format_ARGB32_Premultiplied},
+        {1501, 1003, QImage::Format_RGB888},          {23, 9, QImage::Format_RGB888},
+        {2999, 1401, QImage::Format_Indexed8},        {23, 9, QImage::Format_Indexed8},
+        {21, 5, QImage::Format_ARGB32_Premultiplied},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
@@ -219,4 +217,4 @@ TEST(LargeImages, ALargeColourJpegDecodesAsDjpegDecodesIt)
         ASSERT_EQ(std::memcmp(decoded.constScanLine(y), expected.constScanLine(y), 3 * 1501), 0) << "row " << y;
 }
 
-}  // namespace
+} // namespace

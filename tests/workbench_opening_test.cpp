@@ -4,22 +4,22 @@
 
 #include <sys/stat.h>
 
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QAbstractItemView>
-#include <QAbstractProxyModel>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QLineEdit>
-#include <QTimer>
+#include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 
 #include "platform/jpeg.h"
 #include "platform/timage.h"
-#include "platform/tstringgrid.h"
 #include "platform/tstatusbar.h"
+#include "platform/tstringgrid.h"
 #include "support/fixtures.h"
 #include "support/picture_fixtures.h"
 
@@ -27,7 +27,10 @@ namespace {
 
 constexpr const char* nonBitmap = "Une image ne peut être modifiée que si elle contient un bitmap.";
 
-std::uint32_t rampPixel(int x, int y) { return std::uint32_t(x * 3 & 255) << 16 | std::uint32_t(y * 3 & 255) << 8 | 0x40; }
+std::uint32_t rampPixel(int x, int y)
+{
+    return std::uint32_t(x * 3 & 255) << 16 | std::uint32_t(y * 3 & 255) << 8 | 0x40;
+}
 
 class Opening : public WindowTest {
 protected:
@@ -91,21 +94,24 @@ TEST_F(Opening, FailuresLeaveTheStateTheirRowSays)
     const QByteArray jpeg = jpegFile(8, 8, 3, 90, rampPixel);
     const QByteArray bmp = bmpFile(24, BmpCompression::None, 6, 4, {}, [](int, int) { return 0xFFu; });
     const QByteArray cmyk = jpegFile(8, 8, 4, 90, [](int, int) { return 0x10203040u; });
-    const QString fourComponents = QStringLiteral("Ce programme ne lit pas les images JPEG à quatre composantes (CMYK, YCCK).");
+    const QString fourComponents =
+        QStringLiteral("Ce programme ne lit pas les images JPEG à quatre composantes (CMYK, YCCK).");
     const auto tooLarge = [](int side) {
-        return QStringLiteral("Image trop grande (%1 × %1 pixels) : ce programme ouvre des images de 120 mégapixels au plus.")
+        return QStringLiteral(
+                   "Image trop grande (%1 × %1 pixels) : ce programme ouvre des images de 120 mégapixels au plus.")
             .arg(side);
     };
     const struct {
         const char* name;
-        QByteArray bytes;  // null: no file is written
-        QString message;   // %1 is the full path
+        QByteArray bytes; // null: no file is written
+        QString message;  // %1 is the full path
         After after;
     } cases[] = {
-        {"missing.jpg", QByteArray(), "Impossible d'ouvrir le fichier \"%1\". Le fichier spécifié est introuvable.", After::Unchanged},
+        {"missing.jpg", QByteArray(), "Impossible d'ouvrir le fichier \"%1\". Le fichier spécifié est introuvable.",
+         After::Unchanged},
         {"bmp.jpg", bmp, "Erreur JPEG #53.", After::Unchanged},
         {"empty.jpg", QByteArray(""), "Erreur JPEG #42.", After::Unchanged},
-        {"tables.jpg", jpeg.left(30), "Erreur JPEG #51.", After::Unchanged},  // no frame before the data ends
+        {"tables.jpg", jpeg.left(30), "Erreur JPEG #51.", After::Unchanged}, // no frame before the data ends
         {"cmyk.jpg", cmyk, fourComponents, After::Unchanged},
         {"cmyk.jpeg", cmyk, fourComponents, After::Unchanged},
         {"giant.jpg", jpegClaiming(13000, 13000), tooLarge(13000), After::Unchanged},
@@ -114,7 +120,8 @@ TEST_F(Opening, FailuresLeaveTheStateTheirRowSays)
         {"noext", QByteArray("x"), "Extension de fichier image inconnue (.)", After::Unchanged},
         {"pic.png", QByteArray("x"), "Extension de fichier image inconnue (.png)", After::Unchanged},
         {"STARS.PNG", QByteArray("x"), "Extension de fichier image inconnue (.PNG)", After::Unchanged},
-        {"missing.bmp", QByteArray(), "Impossible d'ouvrir le fichier \"%1\". Le fichier spécifié est introuvable.", After::Unchanged},
+        {"missing.bmp", QByteArray(), "Impossible d'ouvrir le fichier \"%1\". Le fichier spécifié est introuvable.",
+         After::Unchanged},
         {"jpeg.bmp", jpeg, "Image bitmap incorrecte.", After::Unchanged},
         {"short.bmp", bmp.left(bmp.size() - 3), "Erreur de lecture du flux.", After::Unchanged},
         {"bmp.jpeg", bmp, "Erreur JPEG #53.", After::Unchanged},
@@ -155,7 +162,7 @@ TEST_F(Opening, FailuresLeaveTheStateTheirRowSays)
             EXPECT_FALSE(form->pic->shownImage().isNull()) << "the new image is shown";
             // Every pixel read fails until the picture is replaced.
             expectPixelReadsFail();
-            form->comlegende->click();  // down: the previous annotated image
+            form->comlegende->click(); // down: the previous annotated image
             EXPECT_EQ(form->pic->bitmap()->image(), annotated);
         }
     }
@@ -189,7 +196,9 @@ TEST_F(Opening, FilesThatNeverEndAreRefusedOnBothRoads)
         const QImage annotated = form->imglegende->image();
         open(path);
         ASSERT_EQ(prompter.boxes.size(), 1u);
-        EXPECT_EQ(lastBox(), QStringLiteral("Impossible d'ouvrir le fichier \"%1\". Ce n’est pas un fichier ordinaire.").arg(path));
+        EXPECT_EQ(
+            lastBox(),
+            QStringLiteral("Impossible d'ouvrir le fichier \"%1\". Ce n’est pas un fichier ordinaire.").arg(path));
         expectResetBeforeReading(QFileInfo(path).fileName());
         EXPECT_EQ(form->imglegende->image(), annotated);
         ASSERT_EQ(form->pic->kind(), TImage::Kind::Bitmap);
@@ -283,7 +292,7 @@ TEST_F(Opening, FolderWithAPeriodAndANameWithout)
 
 TEST_F(Opening, VidegrillEmptiesRowsUpToAHundredOnly)
 {
-    form->gril->setRowCount(97);  // shortened by deletions
+    form->gril->setRowCount(97); // shortened by deletions
     form->gril->setCell(2, 100, QStringLiteral("a"));
     form->gril->setCell(2, 101, QStringLiteral("b"));
     form->videgrill();
@@ -398,7 +407,7 @@ TEST(OpenPictureDialog, PicksAFileThroughTheRealWidget)
                 if (model->flags(child) & Qt::ItemIsEnabled)
                     visible << model->fileName(child);
             }
-            combo->setCurrentIndex(3);  // "Bitmaps": remembered for the next opening
+            combo->setCurrentIndex(3); // "Bitmaps": remembered for the next opening
             emit combo->textActivated(combo->currentText());
             emit combo->activated(3);
         } else {
@@ -433,4 +442,4 @@ TEST(OpenPictureDialog, PicksAFileThroughTheRealWidget)
     setPrompter(nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -5,11 +5,14 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "support/fixtures.h"
 #include "platform/mouse.h"
 #include "platform/tstatusbar.h"
+#include "support/fixtures.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << s.toStdString();
+}
 
 namespace {
 
@@ -21,7 +24,8 @@ TEST(MouseRoute, CaptureOnALeftPressOnlyAndTheTopmostControlOtherwise)
     const QRect area(0, 0, 646, 509);
     // The marker lies above the frame where they overlap; the third shape takes no events.
     const std::vector<QRect> shapes = {{100, 100, 50, 50}, {140, 140, 10, 10}, {}};
-    const QPoint overPicture(10, 10), overFrame(110, 110), overMarker(145, 145), outside(700, 20), overNothing(300, 300);
+    const QPoint overPicture(10, 10), overFrame(110, 110), overMarker(145, 145), outside(700, 20),
+        overNothing(300, 300);
     const Qt::MouseButton left = Qt::LeftButton, right = Qt::RightButton, middle = Qt::MiddleButton,
                           back = Qt::BackButton, none = Qt::NoButton;
     const struct {
@@ -66,7 +70,10 @@ TEST(MouseRoute, CaptureOnALeftPressOnlyAndTheTopmostControlOtherwise)
 class Selection : public WindowTest {
 protected:
     QString readOut() const { return form->bar->panelText(0); }
-    QRect frame() const { return QRect(form->ligne->left(), form->ligne->top(), form->ligne->width(), form->ligne->height()); }
+    QRect frame() const
+    {
+        return QRect(form->ligne->left(), form->ligne->top(), form->ligne->width(), form->ligne->height());
+    }
 };
 
 TEST_F(Selection, ReadOutShowsPlaceAndPixelValue)
@@ -81,11 +88,8 @@ TEST_F(Selection, ReadOutShowsPlaceAndPixelValue)
         QPoint at;
         const char* text;
     } cases[] = {
-        {{12, 34}, "x:12  y:34  I:16777215"},
-        {{0, 0}, "x:0  y:0  I:0"},
-        {{1, 0}, "x:1  y:0  I:255"},
-        {{2, 0}, "x:2  y:0  I:16711680"},
-        {{100, 10}, "x:100  y:10  I:-1"},
+        {{12, 34}, "x:12  y:34  I:16777215"}, {{0, 0}, "x:0  y:0  I:0"},        {{1, 0}, "x:1  y:0  I:255"},
+        {{2, 0}, "x:2  y:0  I:16711680"},     {{100, 10}, "x:100  y:10  I:-1"},
     };
     for (const auto& c : cases) {
         send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, c.at);
@@ -105,7 +109,8 @@ TEST_F(Selection, ReadOutOverAnEmptyOrANonBitmapPicture)
     send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {5, 6});
     send(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {7, 6});
     ASSERT_EQ(prompter.boxes.size(), 2u) << "at every move";
-    EXPECT_EQ(prompter.boxes[0].text, QStringLiteral("Une image ne peut être modifiée que si elle contient un bitmap."));
+    EXPECT_EQ(prompter.boxes[0].text,
+              QStringLiteral("Une image ne peut être modifiée que si elle contient un bitmap."));
     EXPECT_EQ(prompter.boxes[0].caption, QStringLiteral("Orvaline B-V"));
     EXPECT_EQ(prompter.boxes[0].flags, MB_OK | MB_ICONERROR);
     EXPECT_EQ(readOut(), QStringLiteral("x:3  y:4  I:16777215"));
@@ -367,4 +372,4 @@ TEST_F(SelectionOnScreen, AFramePlacedAfterScrollingLiesOffByTheScroll)
     release({120, 30});
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,10 @@
 #include "platform/handler.h"
 #include "platform/picture_files.h"
 
-static void initResources() { Q_INIT_RESOURCE(resources); }
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace {
 
@@ -29,7 +32,7 @@ void loadFrenchDialogs()
         delete french;
 }
 
-}  // namespace
+} // namespace
 
 void initApplication()
 {
@@ -50,6 +53,6 @@ void applyWindowStyle(QWidget& window)
 {
     window.setFont(layoutFont());
     // A system menu and a minimise button, no maximise; the frame can still be dragged.
-    window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint);
 }

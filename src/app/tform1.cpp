@@ -85,15 +85,12 @@ void TForm1::bindEvents()
     bind(gril, &TStringGrid::clicked, &TForm1::Ongrilclick);
     for (QWidget* button : std::initializer_list<QWidget*>{comlegende, Button1, comfinv, comfinb})
         clickOncePerDoubleClick(*button);
-    connect(pic, &TImage::mouseDown, this, [this](TMouseButton b, TShiftState s, int x, int y) {
-        guarded([&] { onpicmousedown(b, s, x, y); });
-    });
-    connect(pic, &TImage::mouseMove, this, [this](TShiftState s, int x, int y) {
-        guarded([&] { onmousemove(s, x, y); });
-    });
-    connect(pic, &TImage::mouseUp, this, [this](TMouseButton b, TShiftState s, int x, int y) {
-        guarded([&] { picMouseUp(b, s, x, y); });
-    });
+    connect(pic, &TImage::mouseDown, this,
+            [this](TMouseButton b, TShiftState s, int x, int y) { guarded([&] { onpicmousedown(b, s, x, y); }); });
+    connect(pic, &TImage::mouseMove, this,
+            [this](TShiftState s, int x, int y) { guarded([&] { onmousemove(s, x, y); }); });
+    connect(pic, &TImage::mouseUp, this,
+            [this](TMouseButton b, TShiftState s, int x, int y) { guarded([&] { picMouseUp(b, s, x, y); }); });
 }
 
 void TForm1::FormCreate()

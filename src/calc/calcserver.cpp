@@ -18,10 +18,10 @@
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/table/XCell.hpp>
-#include <com/sun/star/lang/DisposedException.hpp>
 #include <cppuhelper/bootstrap.hxx>
 
 #include "calc/celltext.h"
@@ -45,8 +45,7 @@ HRESULT serverError(ExcepInfo* info, const QString& description)
     return DISP_E_EXCEPTION;
 }
 
-template <class F>
-HRESULT unoCall(ExcepInfo* info, F&& f)
+template <class F> HRESULT unoCall(ExcepInfo* info, F&& f)
 {
     try {
         return f();
@@ -62,7 +61,7 @@ HRESULT unoCall(ExcepInfo* info, F&& f)
 struct CalcSession {
     Reference<css::frame::XDesktop2> desktop;
     bool visible = false;
-    std::vector<Reference<css::frame::XModel>> workbooks;  // the ones this object added
+    std::vector<Reference<css::frame::XModel>> workbooks; // the ones this object added
     Reference<css::sheet::XSpreadsheet> activeSheet;      // of the workbook added last
 
     void showWorkbook(const Reference<css::frame::XModel>& model) const
@@ -230,12 +229,12 @@ private:
 
     QString programDir_;
     std::chrono::milliseconds startDeadline_;
-    Reference<css::uno::XComponentContext> local_;    // this process's own UNO runtime
-    Reference<css::uno::XComponentContext> context_;  // the office's, while it answers
-    std::vector<pid_t> launched_;                     // offices started here that run on
+    Reference<css::uno::XComponentContext> local_;   // this process's own UNO runtime
+    Reference<css::uno::XComponentContext> context_; // the office's, while it answers
+    std::vector<pid_t> launched_;                    // offices started here that run on
 };
 
-}  // namespace
+} // namespace
 
 QString officeProgramDir()
 {
@@ -257,8 +256,8 @@ void prepareUnoEnvironment(const QString& programDir)
     if (qEnvironmentVariableIsEmpty("UNO_PATH"))
         qputenv("UNO_PATH", QFile::encodeName(programDir));
     if (qEnvironmentVariableIsEmpty("URE_BOOTSTRAP"))
-        qputenv("URE_BOOTSTRAP",
-                "vnd.sun.star.pathname:" + QFile::encodeName(QDir(programDir).filePath(QStringLiteral("fundamentalrc"))));
+        qputenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:" +
+                                     QFile::encodeName(QDir(programDir).filePath(QStringLiteral("fundamentalrc"))));
 }
 
 OleRegistration registerCalcServer(std::chrono::milliseconds startDeadline)

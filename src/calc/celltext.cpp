@@ -14,7 +14,7 @@ qsizetype digitsFrom(const QString& text, qsizetype at)
     return end - at;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<double> plainDecimal(const QString& text, const QString& decimalSeparator)
 {
@@ -35,6 +35,9 @@ std::optional<double> plainDecimal(const QString& text, const QString& decimalSe
     return QLocale::c().toDouble(cText);
 }
 
-QString textFormula(const QString& text) { return text.isEmpty() ? text : QLatin1Char('\'') + text; }
+QString textFormula(const QString& text)
+{
+    return text.isEmpty() ? text : QLatin1Char('\'') + text;
+}
 
-}  // namespace celltext
+} // namespace celltext

@@ -15,4 +15,4 @@ std::optional<double> plainDecimal(const QString& text, const QString& decimalSe
 // the office from reading it as a number, date, Boolean or formula; an empty text leaves the cell empty.
 QString textFormula(const QString& text);
 
-}  // namespace celltext
+} // namespace celltext

@@ -57,8 +57,9 @@ public:
     LaunchedOffice(const QString& soffice, const QByteArray& pipe, std::vector<std::string> env)
     {
         const std::string path = QFile::encodeName(soffice).toStdString();
-        std::vector<std::string> args = {path, "--nologo", "--nodefault", "--norestore", "--nolockcheck",
-                                         "--accept=pipe,name=" + pipe.toStdString() + ";urp;"};
+        std::vector<std::string> args = {
+            path,          "--nologo",      "--nodefault",
+            "--norestore", "--nolockcheck", "--accept=pipe,name=" + pipe.toStdString() + ";urp;"};
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
@@ -132,7 +133,7 @@ Reference<css::uno::XComponentContext> tryConnect(const Reference<css::bridge::X
     }
 }
 
-}  // namespace
+} // namespace
 
 StartedOffice startOffice(const Reference<css::uno::XComponentContext>& local, const QString& programDir,
                           std::chrono::milliseconds deadline)
@@ -146,7 +147,8 @@ StartedOffice startOffice(const Reference<css::uno::XComponentContext>& local, c
     if (!office.started())
         return {};
     const Reference<css::bridge::XUnoUrlResolver> resolver = css::bridge::UnoUrlResolver::create(local);
-    const rtl::OUString url = "uno:pipe,name=" + toOUString(QString::fromLatin1(pipe)) + ";urp;StarOffice.ComponentContext";
+    const rtl::OUString url =
+        "uno:pipe,name=" + toOUString(QString::fromLatin1(pipe)) + ";urp;StarOffice.ComponentContext";
     while (office.mayStillAnswer() && std::chrono::steady_clock::now() < end) {
         if (Reference<css::uno::XComponentContext> context = tryConnect(resolver, url); context.is())
             return {context, office.keep()};

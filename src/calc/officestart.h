@@ -13,7 +13,7 @@
 // An office this process started and connected to.
 struct StartedOffice {
     com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext> context;
-    pid_t process = 0;  // the launched process while it runs on, to be collected when it ends
+    pid_t process = 0; // the launched process while it runs on, to be collected when it ends
 };
 
 // Starts the office of programDir (visible, on the user's own profile) with a connection pipe of its

@@ -13,7 +13,10 @@ void divideProfile(float* values, int from, int to, int divisor)
         values[i] = static_cast<float>(checkedDivide(values[i], divisor));
 }
 
-int profileDivisor(int a, int b) { return std::abs(b - a) * 1000; }
+int profileDivisor(int a, int b)
+{
+    return std::abs(b - a) * 1000;
+}
 
 Peak firstMaximum(const std::vector<float>& values, int from, int to)
 {
@@ -65,8 +68,7 @@ Star locateStar(const std::vector<float>& profcol, const std::vector<float>& pro
     const Peak row = firstMaximum(proflig, box.ydeb, box.yfin);
     // The start corner stands for a missing peak, so the table's cells hold integers and the
     // leader line has a start.
-    return {column.found ? column.index : box.xdeb, row.found ? row.index : box.ydeb,
-            halfMaximum(column.value, sky)};
+    return {column.found ? column.index : box.xdeb, row.found ? row.index : box.ydeb, halfMaximum(column.value, sky)};
 }
 
-}  // namespace measure
+} // namespace measure

@@ -9,8 +9,7 @@ namespace measure {
 
 // f(x, pixel(x, y)) for x from x0 up to x1: a reader with rows of its own (the picture's) reads
 // the row straight from its buffer; any other callable is asked pixel by pixel.
-template <class Pixel, class F>
-void forEachInRow(Pixel& pixel, int y, int x0, int x1, F&& f)
+template <class Pixel, class F> void forEachInRow(Pixel& pixel, int y, int x0, int x1, F&& f)
 {
     if constexpr (requires { pixel.readRow(y, x0, x1, f); }) {
         pixel.readRow(y, x0, x1, f);
@@ -23,8 +22,7 @@ void forEachInRow(Pixel& pixel, int y, int x0, int x1, F&& f)
 // Column and row sums of the box (x0, y0)-(x1, y1), both ends included, in one pass in reading
 // order: each col[x] takes its terms in increasing row order and each row[y] in increasing column
 // order, as two separate passes would.
-template <class Pixel>
-void addProfileSums(Pixel&& pixel, int x0, int y0, int x1, int y1, float* col, float* row)
+template <class Pixel> void addProfileSums(Pixel&& pixel, int x0, int y0, int x1, int y1, float* col, float* row)
 {
     if (x1 < x0)
         return;
@@ -39,8 +37,7 @@ void addProfileSums(Pixel&& pixel, int x0, int y0, int x1, int y1, float* col, f
 }
 
 // The running sum of the box in reading order (rows outside, columns inside).
-template <class Pixel>
-float boxSum(Pixel&& pixel, int x0, int y0, int x1, int y1)
+template <class Pixel> float boxSum(Pixel&& pixel, int x0, int y0, int x1, int y1)
 {
     float sum = 0;
     for (int y = y0; y <= y1; ++y)
@@ -97,4 +94,4 @@ struct Star {
 // between the sky and the column profile's peak (half the sky where there is no peak).
 Star locateStar(const std::vector<float>& profcol, const std::vector<float>& proflig, const Box& box, float sky);
 
-}  // namespace measure
+} // namespace measure

@@ -14,4 +14,4 @@ void PicturePixels::open()
     pixels_.emplace(image_);
 }
 
-}  // namespace measure
+} // namespace measure

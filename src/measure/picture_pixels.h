@@ -22,11 +22,7 @@ public:
 
     int operator()(int x, int y) { return pixels()(x, y); }
 
-    template <class F>
-    void readRow(int y, int x0, int x1, F&& f)
-    {
-        pixels().readRow(y, x0, x1, f);
-    }
+    template <class F> void readRow(int y, int x0, int x1, F&& f) { pixels().readRow(y, x0, x1, f); }
 
 private:
     const ImagePixels& pixels()
@@ -42,4 +38,4 @@ private:
     std::optional<ImagePixels> pixels_;
 };
 
-}  // namespace measure
+} // namespace measure

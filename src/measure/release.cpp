@@ -15,7 +15,7 @@ void cover(std::vector<float>& profile, int from, int to)
         profile.resize(static_cast<std::size_t>(to) + 1);
 }
 
-}  // namespace
+} // namespace
 
 void TForm1::picMouseUp(TMouseButton, TShiftState, int x, int y)
 {

@@ -8,19 +8,32 @@ namespace {
 QString systemText(HRESULT status)
 {
     switch (status) {
-    case E_NOTIMPL: return QStringLiteral("Non implémenté");
-    case E_NOINTERFACE: return QStringLiteral("Cette interface n'est pas prise en charge");
-    case E_FAIL: return QStringLiteral("Erreur non spécifiée");
-    case E_INVALIDARG: return QStringLiteral("Paramètre incorrect.");
-    case DISP_E_MEMBERNOTFOUND: return QStringLiteral("Membre introuvable.");
-    case DISP_E_TYPEMISMATCH: return QStringLiteral("Le type ne correspond pas.");
-    case DISP_E_UNKNOWNNAME: return QStringLiteral("Nom inconnu.");
-    case DISP_E_EXCEPTION: return QStringLiteral("Une exception s'est produite.");
-    case DISP_E_BADPARAMCOUNT: return QStringLiteral("Nombre de paramètres non valide.");
-    case REGDB_E_CLASSNOTREG: return QStringLiteral("Classe non enregistrée");
-    case CO_E_CLASSSTRING: return QStringLiteral("Chaîne de classe non valide");
-    case CO_E_SERVER_EXEC_FAILURE: return QStringLiteral("Échec de l'exécution du serveur");
-    default: return {};
+    case E_NOTIMPL:
+        return QStringLiteral("Non implémenté");
+    case E_NOINTERFACE:
+        return QStringLiteral("Cette interface n'est pas prise en charge");
+    case E_FAIL:
+        return QStringLiteral("Erreur non spécifiée");
+    case E_INVALIDARG:
+        return QStringLiteral("Paramètre incorrect.");
+    case DISP_E_MEMBERNOTFOUND:
+        return QStringLiteral("Membre introuvable.");
+    case DISP_E_TYPEMISMATCH:
+        return QStringLiteral("Le type ne correspond pas.");
+    case DISP_E_UNKNOWNNAME:
+        return QStringLiteral("Nom inconnu.");
+    case DISP_E_EXCEPTION:
+        return QStringLiteral("Une exception s'est produite.");
+    case DISP_E_BADPARAMCOUNT:
+        return QStringLiteral("Nombre de paramètres non valide.");
+    case REGDB_E_CLASSNOTREG:
+        return QStringLiteral("Classe non enregistrée");
+    case CO_E_CLASSSTRING:
+        return QStringLiteral("Chaîne de classe non valide");
+    case CO_E_SERVER_EXEC_FAILURE:
+        return QStringLiteral("Échec de l'exécution du serveur");
+    default:
+        return {};
     }
 }
 
@@ -34,16 +47,20 @@ QString cutTrailing(QString text)
     return text;
 }
 
-[[noreturn]] void raise(HRESULT status) { throw EOleError(oleErrorText(status), status); }
+[[noreturn]] void raise(HRESULT status)
+{
+    throw EOleError(oleErrorText(status), status);
+}
 
-}  // namespace
+} // namespace
 
 QString oleErrorText(HRESULT status)
 {
     const QString text = cutTrailing(systemText(status));
     if (!text.isEmpty())
         return text;
-    return QStringLiteral("Erreur OLE ") + QString::number(quint32(status), 16).toUpper().rightJustified(8, QLatin1Char('0'));
+    return QStringLiteral("Erreur OLE ") +
+           QString::number(quint32(status), 16).toUpper().rightJustified(8, QLatin1Char('0'));
 }
 
 VARTYPE OleVariant::vt() const
@@ -160,7 +177,10 @@ void DispatchTable::setMembers(std::vector<Member> members)
         names_.push_back(m.name);
 }
 
-HRESULT DispatchTable::getIDsOfNames(const QString& name, DISPID& id) { return findMemberName(name, names_, id); }
+HRESULT DispatchTable::getIDsOfNames(const QString& name, DISPID& id)
+{
+    return findMemberName(name, names_, id);
+}
 
 HRESULT DispatchTable::invoke(DISPID id, std::uint16_t flags, const DispParams& params, OleVariant* result,
                               ExcepInfo* excepInfo)
@@ -202,13 +222,16 @@ void OleRegistry::unregisterServer(const QString& progId, std::uint64_t key)
         servers_.erase(found);
 }
 
-bool OleRegistry::isRegistered(const QString& progId) const { return servers_.count(progId.toLower()) != 0; }
+bool OleRegistry::isRegistered(const QString& progId) const
+{
+    return servers_.count(progId.toLower()) != 0;
+}
 
 HRESULT OleRegistry::create(const QString& progId, std::shared_ptr<IDispatch>& object) const
 {
     const auto found = servers_.find(progId.toLower());
     if (found == servers_.end())
-        return CO_E_CLASSSTRING;  // no class under that name
+        return CO_E_CLASSSTRING; // no class under that name
     const HRESULT status = found->second.factory(object);
     if (!failed(status) && !object)
         return E_NOINTERFACE;

@@ -30,7 +30,10 @@ constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154);
 constexpr HRESULT CO_E_CLASSSTRING = static_cast<HRESULT>(0x800401F3);
 constexpr HRESULT CO_E_SERVER_EXEC_FAILURE = static_cast<HRESULT>(0x80080005);
 
-constexpr bool failed(HRESULT status) { return status < 0; }
+constexpr bool failed(HRESULT status)
+{
+    return status < 0;
+}
 
 constexpr std::uint16_t DISPATCH_METHOD = 0x1;
 constexpr std::uint16_t DISPATCH_PROPERTYGET = 0x2;
@@ -50,7 +53,7 @@ public:
     OleVariant(bool value) : value_(value) {}
     OleVariant(int value) : value_(std::int32_t(value)) {}
     OleVariant(QString value) : value_(std::move(value)) {}
-    OleVariant(const char*) = delete;  // would silently become a Boolean
+    OleVariant(const char*) = delete; // would silently become a Boolean
     explicit OleVariant(std::shared_ptr<IDispatch> dispatch)
     {
         if (dispatch)
@@ -125,8 +128,8 @@ HRESULT findMemberName(const QString& name, const std::vector<QString>& names, D
 class DispatchTable : public IDispatch {
 public:
     enum class Kind {
-        Get,  // a method or a property get, without named arguments
-        Put,  // a property put, its value under DISPID_PROPERTYPUT
+        Get, // a method or a property get, without named arguments
+        Put, // a property put, its value under DISPID_PROPERTYPUT
     };
     using Handler = std::function<HRESULT(const DispParams& params, OleVariant* result, ExcepInfo* info)>;
     struct Member {
@@ -168,7 +171,7 @@ private:
         std::uint64_t key;
         OleFactory factory;
     };
-    std::map<QString, Entry> servers_;  // by the lower-case identifier
+    std::map<QString, Entry> servers_; // by the lower-case identifier
     std::uint64_t nextKey_ = 1;
 };
 

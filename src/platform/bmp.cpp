@@ -14,7 +14,10 @@ std::uint32_t u16(const QByteArray& d, qsizetype at)
     return std::uint32_t(std::uint8_t(d[at])) | std::uint32_t(std::uint8_t(d[at + 1])) << 8;
 }
 
-std::uint32_t u32(const QByteArray& d, qsizetype at) { return u16(d, at) | u16(d, at + 2) << 16; }
+std::uint32_t u32(const QByteArray& d, qsizetype at)
+{
+    return u16(d, at) | u16(d, at + 2) << 16;
+}
 
 void put32(QByteArray& d, qsizetype at, std::uint32_t v)
 {
@@ -22,8 +25,14 @@ void put32(QByteArray& d, qsizetype at, std::uint32_t v)
         d[at + i] = char(v >> (8 * i));
 }
 
-[[noreturn]] void notBitmap() { throw EInvalidGraphic(QStringLiteral("Image bitmap incorrecte")); }
-[[noreturn]] void cutShort() { throw EReadError(QStringLiteral("Erreur de lecture du flux")); }
+[[noreturn]] void notBitmap()
+{
+    throw EInvalidGraphic(QStringLiteral("Image bitmap incorrecte"));
+}
+[[noreturn]] void cutShort()
+{
+    throw EReadError(QStringLiteral("Erreur de lecture du flux"));
+}
 
 // What the headers say, checked before Qt's reader sees the file: Qt stops quietly at a short file
 // and leaves the missing rows unset, where we must report it.
@@ -93,7 +102,7 @@ void checkHeaders(const QByteArray& d)
     refuseOversizedPicture(width, height);
 }
 
-}  // namespace
+} // namespace
 
 QImage decodeBmp(const QByteArray& data)
 {
@@ -112,11 +121,17 @@ namespace {
 constexpr qint64 maxPreviewHeader = 64 * 1024;
 
 // The source position nearest the centre of preview cell i of n over a line of length.
-qint64 sampled(qint64 i, qint64 n, qint64 length) { return (2 * i + 1) * length / (2 * n); }
+qint64 sampled(qint64 i, qint64 n, qint64 length)
+{
+    return (2 * i + 1) * length / (2 * n);
+}
 
-bool validDepth(std::uint32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+bool validDepth(std::uint32_t bits)
+{
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
 
-}  // namespace
+} // namespace
 
 QImage bmpPreview(QIODevice& file, const QSize& box)
 {

@@ -18,10 +18,10 @@ private:
     QByteArray utf8_;
 };
 
-#define ORVALINE_EXCEPTION(Name)                            \
-    class Name : public Exception {                         \
-    public:                                                 \
-        using Exception::Exception;                         \
+#define ORVALINE_EXCEPTION(Name)                                                                                       \
+    class Name : public Exception {                                                                                    \
+    public:                                                                                                            \
+        using Exception::Exception;                                                                                    \
     };
 
 ORVALINE_EXCEPTION(EConvertError)

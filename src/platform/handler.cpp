@@ -10,7 +10,10 @@ void setApplicationTitle(const QString& title)
     QCoreApplication::setApplicationName(title);
 }
 
-QString applicationTitle() { return QCoreApplication::applicationName(); }
+QString applicationTitle()
+{
+    return QCoreApplication::applicationName();
+}
 
 QString withFullStop(const QString& message)
 {

@@ -17,8 +17,7 @@ void showException(const QString& message);
 QString withFullStop(const QString& message);
 
 // Every event handler runs through this, so no exception ever reaches Qt.
-template <class F>
-void guarded(F&& f)
+template <class F> void guarded(F&& f)
 {
     try {
         std::forward<F>(f)();

@@ -9,7 +9,7 @@ bool holdsQRgb(QImage::Format format)
            format == QImage::Format_ARGB32_Premultiplied;
 }
 
-}  // namespace
+} // namespace
 
 ImagePixels::ImagePixels(const QImage& image)
     : image_(&image), bits_(image.constBits()), stride_(image.bytesPerLine()), width_(image.width()),

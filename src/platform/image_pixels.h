@@ -6,7 +6,10 @@
 #include <QList>
 
 // The value a colour reads as: red + 256 green + 65536 blue.
-inline int colorValue(QRgb rgb) { return qRed(rgb) + 256 * qGreen(rgb) + 65536 * qBlue(rgb); }
+inline int colorValue(QRgb rgb)
+{
+    return qRed(rgb) + 256 * qGreen(rgb) + 65536 * qBlue(rgb);
+}
 
 // The pixel values of one image as its canvas reads them: red + 256 green + 65536 blue, a
 // palette image through its colour table, -1 outside. Formats the pictures hold are read straight
@@ -27,8 +30,7 @@ public:
 
     // f(x, value) for each x from x0 up to x1 on row y, -1 for the points outside, so a sum over
     // a row reads its buffer once, without a test per pixel.
-    template <class F>
-    void readRow(int y, int x0, int x1, F&& f) const
+    template <class F> void readRow(int y, int x0, int x1, F&& f) const
     {
         if (y < 0 || y >= height_) {
             outside(x0, x1, f);
@@ -48,15 +50,13 @@ public:
 private:
     enum class Layout { Rgb32, Rgb888, Indexed8, Other };
 
-    template <class F>
-    static void outside(int x0, int x1, F& f)
+    template <class F> static void outside(int x0, int x1, F& f)
     {
         for (int x = x0; x <= x1; ++x)
             f(x, -1);
     }
 
-    template <class F>
-    void readInside(int y, int x0, int x1, F& f) const
+    template <class F> void readInside(int y, int x0, int x1, F& f) const
     {
         const uchar* line = bits_ + static_cast<qsizetype>(y) * stride_;
         switch (layout_) {

@@ -9,8 +9,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "platform/exceptions.h"
 #include "platform/large_image.h"
@@ -45,12 +45,12 @@ void limitScans(j_common_ptr common)
 enum class Pass { Header, Decode, Preview };
 
 struct Job {
-    const QByteArray* data;  // or, when null, the open file
+    const QByteArray* data; // or, when null, the open file
     Pass pass;
     bool paletted;
     QImage* out;
     std::FILE* file = nullptr;
-    int scaleEighths = 8;  // of the full size, for a preview
+    int scaleEighths = 8; // of the full size, for a preview
     int width = 0;
     int height = 0;
     int components = 0;
@@ -182,9 +182,12 @@ int coveringEighths(const Job& header, const QSize& box)
 
 int screenSetting = -1;
 
-}  // namespace
+} // namespace
 
-void TJPEGImage::loadFromFile(const QString& path) { loadFromData(readPictureFile(path)); }
+void TJPEGImage::loadFromFile(const QString& path)
+{
+    loadFromData(readPictureFile(path));
+}
 
 void TJPEGImage::loadFromData(const QByteArray& data)
 {
@@ -236,7 +239,10 @@ QImage jpegPreview(const QString& path, const QSize& box)
     return image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-void TJPEGImage::setPalettedScreen(bool paletted) { screenSetting = paletted ? 1 : 0; }
+void TJPEGImage::setPalettedScreen(bool paletted)
+{
+    screenSetting = paletted ? 1 : 0;
+}
 
 bool TJPEGImage::palettedScreen()
 {

@@ -23,7 +23,7 @@ void unmap(void* info)
     delete mapping;
 }
 
-}  // namespace
+} // namespace
 
 QImage largeImage(int width, int height, QImage::Format format)
 {

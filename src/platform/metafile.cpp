@@ -16,7 +16,10 @@
 
 namespace {
 
-[[noreturn]] void notMetafile() { throw EInvalidGraphic(QStringLiteral("Métafichier incorrect")); }
+[[noreturn]] void notMetafile()
+{
+    throw EInvalidGraphic(QStringLiteral("Métafichier incorrect"));
+}
 
 quint32 littleEndian(const QByteArray& data, qsizetype at, int bytes)
 {
@@ -97,8 +100,7 @@ QByteArray wmfToSvg(const QByteArray& data)
     wmfD_Rect bbox;
     unsigned int width = 0, height = 0;
     if (wmf_mem_open(api, reinterpret_cast<unsigned char*>(copy.data()), long(copy.size())) == wmf_E_None &&
-        wmf_scan(api, 0, &bbox) == wmf_E_None &&
-        wmf_display_size(api, &width, &height, 72, 72) == wmf_E_None) {
+        wmf_scan(api, 0, &bbox) == wmf_E_None && wmf_display_size(api, &width, &height, 72, 72) == wmf_E_None) {
         wmf_svg_t* device = WMF_SVG_GetData(api);
         device->out = wmf_stream_create(api, nullptr);
         device->Description = const_cast<char*>("");
@@ -118,7 +120,7 @@ QByteArray wmfToSvg(const QByteArray& data)
     return result;
 }
 
-}  // namespace
+} // namespace
 
 QImage renderMetafile(const QByteArray& data, bool enhanced, const QSize& fitInto)
 {

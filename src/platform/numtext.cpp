@@ -55,7 +55,7 @@ QString scaledDigits(long double magnitude, int decimals)
     return kept;
 }
 
-}  // namespace
+} // namespace
 
 QString formatFloat(const QString& pattern, long double value)
 {
@@ -76,7 +76,10 @@ QString formatFloat(const QString& pattern, long double value)
     return text;
 }
 
-QString intToStr(long long value) { return QString::number(value); }
+QString intToStr(long long value)
+{
+    return QString::number(value);
+}
 
 int strToInt(const QString& text)
 {
@@ -99,7 +102,8 @@ int strToInt(const QString& text)
     } else if (i < n && (text[i] == QLatin1Char('x') || text[i] == QLatin1Char('X'))) {
         base = 16;
         ++i;
-    } else if (i + 1 < n && text[i] == QLatin1Char('0') && (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
+    } else if (i + 1 < n && text[i] == QLatin1Char('0') &&
+               (text[i + 1] == QLatin1Char('x') || text[i + 1] == QLatin1Char('X'))) {
         base = 16;
         i += 2;
     }

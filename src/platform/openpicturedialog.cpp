@@ -36,7 +36,7 @@ void applyPatterns(QFileDialog& dialog, const QString& filter)
         model->setNameFilters(listPatterns(filter));
 }
 
-}  // namespace
+} // namespace
 
 TOpenPictureDialog::TOpenPictureDialog()
 {

@@ -23,7 +23,8 @@ void refuseOversizedPicture(qint64 width, qint64 height)
 {
     if (width * height > maxPicturePixels)
         throw EInvalidGraphic(
-            QStringLiteral("Image trop grande (%1 × %2 pixels) : ce programme ouvre des images de %3 mégapixels au plus.")
+            QStringLiteral(
+                "Image trop grande (%1 × %2 pixels) : ce programme ouvre des images de %3 mégapixels au plus.")
                 .arg(width)
                 .arg(height)
                 .arg(maxPicturePixels / 1'000'000));
@@ -96,7 +97,7 @@ QString tooLargeReason()
         .arg(maxPictureFileBytes >> 20);
 }
 
-}  // namespace
+} // namespace
 
 int openPictureFile(const QString& path)
 {
@@ -153,8 +154,8 @@ QByteArray readPictureFile(const QString& path)
 
 qsizetype lastFolderSeparator(const QString& path)
 {
-    return std::max({path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')),
-                     path.lastIndexOf(QLatin1Char(':'))});
+    return std::max(
+        {path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char(':'))});
 }
 
 QString pictureExtension(const QString& path)
@@ -183,7 +184,7 @@ void refuseOversizedIcon(const QByteArray& data)
                                std::abs(qint64(qFromLittleEndian<qint32>(data.constData() + image + 8))) / 2);
 }
 
-}  // namespace
+} // namespace
 
 QImage decodeIcon(const QByteArray& data)
 {

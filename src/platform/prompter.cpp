@@ -10,11 +10,17 @@
 namespace {
 Prompter realPrompter;
 Prompter* current = nullptr;
-}  // namespace
+} // namespace
 
-void setPrompter(Prompter* p) { current = p; }
+void setPrompter(Prompter* p)
+{
+    current = p;
+}
 
-Prompter& prompter() { return current ? *current : realPrompter; }
+Prompter& prompter()
+{
+    return current ? *current : realPrompter;
+}
 
 int Prompter::messageBox(const QString& text, const QString& caption, int flags)
 {
@@ -35,9 +41,15 @@ int Prompter::messageBox(const QString& text, const QString& caption, int flags)
     return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
 }
 
-std::optional<QString> Prompter::openPicture(TOpenPictureDialog& dialog) { return dialog.runRealDialog(); }
+std::optional<QString> Prompter::openPicture(TOpenPictureDialog& dialog)
+{
+    return dialog.runRealDialog();
+}
 
-bool Prompter::openUrl(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }
+bool Prompter::openUrl(const QString& url)
+{
+    return QDesktopServices::openUrl(QUrl(url));
+}
 
 int ScriptedPrompter::messageBox(const QString& text, const QString& caption, int flags)
 {

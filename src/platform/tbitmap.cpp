@@ -3,9 +3,9 @@
 #include <QPainter>
 
 #include "platform/bmp.h"
-#include "platform/picture_files.h"
-#include "platform/large_image.h"
 #include "platform/font.h"
+#include "platform/large_image.h"
+#include "platform/picture_files.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ QFont canvasFont()
     return font;
 }
 
-}  // namespace
+} // namespace
 
 void TBitmap::setImage(const QImage& image)
 {

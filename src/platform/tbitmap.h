@@ -93,4 +93,7 @@ private:
     std::function<void()> onChange_;
 };
 
-inline int TCanvas::pixel(int x, int y) const { return owner_.pixel(x, y); }
+inline int TCanvas::pixel(int x, int y) const
+{
+    return owner_.pixel(x, y);
+}

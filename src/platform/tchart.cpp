@@ -5,8 +5,8 @@
 #include <limits>
 
 #include <QChart>
-#include <QLocale>
 #include <QLineSeries>
+#include <QLocale>
 #include <QValueAxis>
 
 namespace axis {
@@ -30,7 +30,7 @@ int decimalsFor(double step)
     return static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
 }
 
-}  // namespace axis
+} // namespace axis
 
 namespace {
 
@@ -39,7 +39,7 @@ namespace {
 constexpr int pixelsPerBottomLabel = 28;
 constexpr int pixelsPerLeftLabel = 16;
 
-}  // namespace
+} // namespace
 
 TLineSeries::TLineSeries(TChart& chart, const QColor& colour)
     : QObject(&chart), chart_(chart), colour_(colour), series_(new QLineSeries(this))
@@ -74,8 +74,8 @@ void TLineSeries::sync()
 
 int TLineSeries::addXY(double x, double y)
 {
-    const auto at = std::upper_bound(points_.begin(), points_.end(), x,
-                                     [](double v, const QPointF& p) { return v < p.x(); });
+    const auto at =
+        std::upper_bound(points_.begin(), points_.end(), x, [](double v, const QPointF& p) { return v < p.x(); });
     const int index = static_cast<int>(at - points_.begin());
     points_.insert(at, QPointF(x, y));
     minX_ = std::min(minX_, x);
@@ -85,8 +85,7 @@ int TLineSeries::addXY(double x, double y)
     return index;
 }
 
-TChart::TChart(QWidget* parent)
-    : QChartView(parent), axisX_(new QValueAxis), axisY_(new QValueAxis)
+TChart::TChart(QWidget* parent) : QChartView(parent), axisX_(new QValueAxis), axisY_(new QValueAxis)
 {
     QChart* c = chart();
     c->legend()->hide();
@@ -133,9 +132,15 @@ void TChart::setScale(QValueAxis* axis, double min, double max, int length, int 
     axis->setLabelFormat(QStringLiteral("%.%1f").arg(axis::decimalsFor(step)));
 }
 
-QString TChart::title() const { return chart()->title(); }
+QString TChart::title() const
+{
+    return chart()->title();
+}
 
-void TChart::setTitle(const QString& title) { chart()->setTitle(title); }
+void TChart::setTitle(const QString& title)
+{
+    chart()->setTitle(title);
+}
 
 TLineSeries* TChart::addSeries(const QColor& colour)
 {
@@ -171,6 +176,12 @@ void TChart::rescale()
     setScale(axisY_, 0, maxY, plot.isEmpty() ? height() : int(plot.height()), pixelsPerLeftLabel);
 }
 
-double TChart::leftAxisMin() const { return axisY_->min(); }
+double TChart::leftAxisMin() const
+{
+    return axisY_->min();
+}
 
-double TChart::leftAxisMax() const { return axisY_->max(); }
+double TChart::leftAxisMax() const
+{
+    return axisY_->max();
+}

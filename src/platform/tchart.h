@@ -52,7 +52,7 @@ double roundStep(double span, int most);
 // The decimals a label takes at that step: none where the step is whole.
 int decimalsFor(double step);
 
-}  // namespace axis
+} // namespace axis
 
 // The profile chart: no legend, left axis from 0 up to the largest value shown, both axes labelled
 // at round steps in the user's number format.

@@ -131,9 +131,12 @@ void TImage::paintEvent(QPaintEvent*)
 
 namespace {
 
-TShiftState shiftOf(const QMouseEvent* event) { return toShiftState(event->buttons(), event->modifiers()); }
+TShiftState shiftOf(const QMouseEvent* event)
+{
+    return toShiftState(event->buttons(), event->modifiers());
+}
 
-}  // namespace
+} // namespace
 
 void TImage::mousePressEvent(QMouseEvent* event)
 {

@@ -31,7 +31,7 @@ const QMouseEvent* buttonEvent(const QEvent* event)
     }
 }
 
-}  // namespace
+} // namespace
 
 bool TStringGrid::event(QEvent* event)
 {
@@ -211,7 +211,9 @@ void TStringGrid::paintEvent(QPaintEvent*)
                 continue;
             const bool fixed = row < lines_.fixedRows;
             const bool current = !fixed && row == row_ && col == col_;
-            painter.fillRect(r, fixed ? fixedColor_ : current ? palette().highlight().color() : palette().base().color());
+            painter.fillRect(r, fixed     ? fixedColor_
+                                : current ? palette().highlight().color()
+                                          : palette().base().color());
             painter.setPen(line);
             painter.drawLine(r.topRight() + QPoint(1, 0), r.bottomRight() + QPoint(1, 1));
             painter.drawLine(r.bottomLeft() + QPoint(0, 1), r.bottomRight() + QPoint(1, 1));

@@ -38,7 +38,7 @@ public:
     void setRowCount(int n);
     int fixedRows() const { return lines_.fixedRows; }
     int topRow() const { return lines_.topRow; }
-    void setTopRow(int row);  // not clamped
+    void setTopRow(int row); // not clamped
     int row() const { return row_; }
     int col() const { return col_; }
     // Moves the current cell as the user would, raising the click event when it changes.

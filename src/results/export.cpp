@@ -16,7 +16,7 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-}  // namespace
+} // namespace
 
 void TForm1::Button1Click()
 {
@@ -33,8 +33,14 @@ void TForm1::Button1Click()
         int row;
         int column;
         const char* text;
-    } headers[] = {{1, 1, "V"}, {1, 4, "B"}, {2, 1, "x"}, {2, 2, "y"}, {2, 3, "Intégration V"},
-                   {2, 4, "x"}, {2, 5, "y"}, {2, 6, "Intégration B"}};
+    } headers[] = {{1, 1, "V"},
+                   {1, 4, "B"},
+                   {2, 1, "x"},
+                   {2, 2, "y"},
+                   {2, 3, "Intégration V"},
+                   {2, 4, "x"},
+                   {2, 5, "y"},
+                   {2, 6, "Intégration B"}};
     for (const auto& h : headers)
         xlappli.put(cells, {h.row, h.column}, QString::fromUtf8(h.text));
 

@@ -9,4 +9,7 @@ QImage uniformImage(int width, int height, QRgb colour)
     return image;
 }
 
-QString tempPath(QTemporaryDir& dir, const QString& name) { return dir.filePath(name); }
+QString tempPath(QTemporaryDir& dir, const QString& name)
+{
+    return dir.filePath(name);
+}

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QMouseEvent>
 #include <QImage>
+#include <QMouseEvent>
 #include <QString>
 #include <QTemporaryDir>
 

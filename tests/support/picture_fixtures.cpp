@@ -91,7 +91,7 @@ QByteArray rleRows(int bits, int width, int height, const std::function<std::uin
     return data;
 }
 
-}  // namespace
+} // namespace
 
 QByteArray bmpFile(int bits, BmpCompression compression, int width, int height, const QList<QRgb>& palette,
                    const std::function<std::uint32_t(int, int)>& value)
@@ -181,15 +181,16 @@ QByteArray wmfBytes(int extent, int unitsPerInch)
         for (std::uint32_t p : params)
             put16(records, p);
     };
-    record(0x020B, {0, 0});              // window origin
-    record(0x020C, {100, 100});          // window extent (height, width)
-    record(0x041B, {80, 80, 20, 20});    // rectangle: bottom, right, top, left
-    record(0x0000, {});                  // end of file
+    record(0x020B, {0, 0});           // window origin
+    record(0x020C, {100, 100});       // window extent (height, width)
+    record(0x041B, {80, 80, 20, 20}); // rectangle: bottom, right, top, left
+    record(0x0000, {});               // end of file
 
     QByteArray placeable;
     put32(placeable, 0x9AC6CDD7);
     put16(placeable, 0);
-    put16(placeable, 0), put16(placeable, 0), put16(placeable, std::uint32_t(extent)), put16(placeable, std::uint32_t(extent));
+    put16(placeable, 0), put16(placeable, 0), put16(placeable, std::uint32_t(extent)),
+        put16(placeable, std::uint32_t(extent));
     put16(placeable, std::uint32_t(unitsPerInch));
     put32(placeable, 0);
     std::uint32_t checksum = 0;
@@ -217,16 +218,16 @@ QByteArray emfBytes()
     QByteArray header;
     const std::uint32_t headerSize = 88;
     put32(header, 1), put32(header, headerSize);
-    put32(header, 0), put32(header, 0), put32(header, 59), put32(header, 49);   // bounds, device units
-    put32(header, 0), put32(header, 0), put32(header, 1560), put32(header, 1296);  // frame, 0.01 mm
+    put32(header, 0), put32(header, 0), put32(header, 59), put32(header, 49);     // bounds, device units
+    put32(header, 0), put32(header, 0), put32(header, 1560), put32(header, 1296); // frame, 0.01 mm
     put32(header, 0x464D4520);
     put32(header, 0x10000);
     put32(header, headerSize + std::uint32_t(body.size()));
     put32(header, 3);
     put16(header, 1), put16(header, 0);
     put32(header, 0), put32(header, 0), put32(header, 0);
-    put32(header, 1024), put32(header, 768);   // reference device, pixels
-    put32(header, 270), put32(header, 203);    // and millimetres
+    put32(header, 1024), put32(header, 768); // reference device, pixels
+    put32(header, 270), put32(header, 203);  // and millimetres
     return header + body;
 }
 
@@ -242,8 +243,8 @@ QByteArray jpegClaiming(int width, int height, int components)
 
 QByteArray rleBmpClaiming(int width, int height)
 {
-    QByteArray bytes = bmpFile(8, BmpCompression::Rle8, 4, 4, {qRgb(0, 0, 0), qRgb(255, 255, 255)},
-                               [](int, int) { return 1u; });
+    QByteArray bytes =
+        bmpFile(8, BmpCompression::Rle8, 4, 4, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, [](int, int) { return 1u; });
     QByteArray size;
     put32(size, std::uint32_t(width)), put32(size, std::uint32_t(height));
     bytes.replace(18, 8, size);
@@ -255,7 +256,7 @@ QByteArray icoClaiming(int width, int height, bool png)
     QByteArray image;
     if (png) {
         image = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
-        const char size[8] = {char(width >> 24), char(width >> 16), char(width >> 8), char(width),
+        const char size[8] = {char(width >> 24),  char(width >> 16),  char(width >> 8),  char(width),
                               char(height >> 24), char(height >> 16), char(height >> 8), char(height)};
         image += QByteArray(size, 8) + QByteArray::fromHex("0806000000") + QByteArray(4, '\0');
     } else {
@@ -267,7 +268,7 @@ QByteArray icoClaiming(int width, int height, bool png)
     image += QByteArray(64, '\0');
     QByteArray bytes;
     put16(bytes, 0), put16(bytes, 1), put16(bytes, 1);
-    bytes += QByteArray(4, '\0');  // width, height, colours, reserved: 0 stands for 256
+    bytes += QByteArray(4, '\0'); // width, height, colours, reserved: 0 stands for 256
     put16(bytes, 1), put16(bytes, 32), put32(bytes, std::uint32_t(image.size())), put32(bytes, 22);
     return bytes + image;
 }

@@ -1,15 +1,21 @@
 #include "support/xsession.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QThread>
 
 namespace xsession {
 
-bool haveDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
+bool haveDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY");
+}
 
-QString programPath() { return qEnvironmentVariable("ORVALINE_BUILD_DIR") + QStringLiteral("/src/orvaline"); }
+QString programPath()
+{
+    return qEnvironmentVariable("ORVALINE_BUILD_DIR") + QStringLiteral("/src/orvaline");
+}
 
 QString artefactDir()
 {
@@ -62,4 +68,4 @@ QString screenshot(const QString& name)
     return path;
 }
 
-}  // namespace xsession
+} // namespace xsession

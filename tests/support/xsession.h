@@ -22,4 +22,4 @@ QString waitForWindow(const QString& name, int timeoutMs = 20000);
 // Saves a screenshot of the root window as artefactDir()/name.png.
 QString screenshot(const QString& name);
 
-}  // namespace xsession
+} // namespace xsession
