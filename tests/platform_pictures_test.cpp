@@ -444,6 +444,9 @@ TEST(PicturePreview, FitsTheBoxOrShowsNothing)
         {"page.wmf", wmfBytes(), {160, 160}},
         {"giant.jpg", jpegClaiming(13000, 13000), {}},
         {"giant.bmp", rleBmpClaiming(16000, 16000), {}},
+        {"small-rle.bmp", rleBmpClaiming(400, 200), {160, 80}},
+        // Under the opening's cap, but only decodable whole: 100 MB for a preview is too much.
+        {"large-rle.bmp", rleBmpClaiming(5000, 5000), {}},
         {"cmyk.jpg", jpegFile(8, 8, 4, 90, [](int, int) { return 0x10203040u; }), {}},
         {"empty.jpg", QByteArray(""), {}},
         {"junk.bmp", QByteArray("junk"), {}},

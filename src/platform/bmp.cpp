@@ -119,6 +119,9 @@ namespace {
 
 // Headers and colour table of a preview's file; a file whose pixels start further on is read whole.
 constexpr qint64 maxPreviewHeader = 64 * 1024;
+// A picture that can only be decoded whole (run-length compressed, or pixels after a long header) is
+// previewed only up to this size: 16 MB decoded, so a preview never costs more than a few times that.
+constexpr qint64 maxWholePreviewPixels = 4'000'000;
 
 // The source position nearest the centre of preview cell i of n over a line of length.
 qint64 sampled(qint64 i, qint64 n, qint64 length)
@@ -147,6 +150,8 @@ QImage bmpPreview(QIODevice& file, const QSize& box)
     refuseOversizedPicture(width, height);
     const QSize target = QSize(int(width), int(height)).scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     if ((compression != Rgb && compression != BitFields) || offBits > qint64(start.size())) {
+        if (width * height > maxWholePreviewPixels)
+            return QImage();
         // Qt's own scaled reading smooths the whole image; the nearest pixels are enough here.
         file.seek(0);
         return readWithQt(file, "bmp").scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation);
