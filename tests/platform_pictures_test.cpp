@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <QBuffer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -428,6 +429,21 @@ TEST(PictureLoader, ReportsTheLoadersMessages)
     }
 }
 
+// An icon file whose one image is a PNG of the given size, as large icons are stored.
+QByteArray icoHoldingPng(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(qRgb(200, 30, 30));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    QByteArray bytes = QByteArray::fromHex("000001000100") + QByteArray(4, '\0') + QByteArray::fromHex("01002000");
+    for (const quint32 value : {quint32(png.size()), quint32(22)})
+        bytes += QByteArray(reinterpret_cast<const char*>(&value), 4);
+    return bytes + png;
+}
+
 TEST(PicturePreview, FitsTheBoxOrShowsNothing)
 {
     QTemporaryDir dir;
@@ -447,6 +463,8 @@ TEST(PicturePreview, FitsTheBoxOrShowsNothing)
         {"small-rle.bmp", rleBmpClaiming(400, 200), {160, 80}},
         // Under the opening's cap, but only decodable whole: 100 MB for a preview is too much.
         {"large-rle.bmp", rleBmpClaiming(5000, 5000), {}},
+        {"small-png.ico", icoHoldingPng(400, 200), {160, 80}},
+        {"large-png.ico", icoHoldingPng(2500, 2000), {}},
         {"cmyk.jpg", jpegFile(8, 8, 4, 90, [](int, int) { return 0x10203040u; }), {}},
         {"empty.jpg", QByteArray(""), {}},
         {"junk.bmp", QByteArray("junk"), {}},

@@ -119,9 +119,6 @@ namespace {
 
 // Headers and colour table of a preview's file; a file whose pixels start further on is read whole.
 constexpr qint64 maxPreviewHeader = 64 * 1024;
-// A picture that can only be decoded whole (run-length compressed, or pixels after a long header) is
-// previewed only up to this size: 16 MB decoded, so a preview never costs more than a few times that.
-constexpr qint64 maxWholePreviewPixels = 4'000'000;
 
 // The source position nearest the centre of preview cell i of n over a line of length.
 qint64 sampled(qint64 i, qint64 n, qint64 length)

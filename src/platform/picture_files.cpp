@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -169,26 +170,28 @@ namespace {
 
 // The size the first image of an icon file claims: its directory gives at most 256 x 256, the image
 // itself, a PNG or a bitmap whose height counts the mask too, may claim any size.
-void refuseOversizedIcon(const QByteArray& data)
+std::pair<qint64, qint64> iconClaimedSize(const QByteArray& data)
 {
     const auto inside = [&](qint64 at, qint64 bytes) { return at >= 0 && at + bytes <= data.size(); };
     if (!inside(6, 16))
-        return;
+        return {0, 0};
     const qint64 image = qFromLittleEndian<quint32>(data.constData() + 6 + 12);
     const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a");
     if (inside(image, 24) && data.mid(image, 8) == png)
-        refuseOversizedPicture(qFromBigEndian<quint32>(data.constData() + image + 16),
-                               qFromBigEndian<quint32>(data.constData() + image + 20));
-    else if (inside(image, 12))
-        refuseOversizedPicture(std::abs(qint64(qFromLittleEndian<qint32>(data.constData() + image + 4))),
-                               std::abs(qint64(qFromLittleEndian<qint32>(data.constData() + image + 8))) / 2);
+        return {qFromBigEndian<quint32>(data.constData() + image + 16),
+                qFromBigEndian<quint32>(data.constData() + image + 20)};
+    if (inside(image, 12))
+        return {std::abs(qint64(qFromLittleEndian<qint32>(data.constData() + image + 4))),
+                std::abs(qint64(qFromLittleEndian<qint32>(data.constData() + image + 8))) / 2};
+    return {0, 0};
 }
 
 } // namespace
 
 QImage decodeIcon(const QByteArray& data)
 {
-    refuseOversizedIcon(data);
+    const auto [width, height] = iconClaimedSize(data);
+    refuseOversizedPicture(width, height);
     const QImage image = readWithQt(data, "ico");
     if (image.isNull())
         throw EInvalidGraphic(QStringLiteral("Icône incorrecte"));
@@ -220,8 +223,13 @@ QImage previewPicture(const QString& path, const QSize& box)
         return jpegPreview(path, box);
     if (format == PictureFormat::EnhancedMetafile || format == PictureFormat::Metafile)
         return renderMetafile(readPictureFile(path), format == PictureFormat::EnhancedMetafile, box);
-    if (format == PictureFormat::Icon)
-        return decodeIcon(readPictureFile(path)).scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (format == PictureFormat::Icon) {
+        const QByteArray data = readPictureFile(path);
+        const auto [width, height] = iconClaimedSize(data);
+        if (width * height > maxWholePreviewPixels)
+            return QImage();
+        return decodeIcon(data).scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
     // Read from the file itself, so only the header and the reduced image are held.
     const int fd = openPictureFile(path);
     QFile file;

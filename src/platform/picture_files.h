@@ -10,6 +10,10 @@
 // hold the frame of every camera (a 6000 x 4000 frame is 24).
 constexpr qint64 maxPicturePixels = 120'000'000;
 
+// The dialog's preview of a picture that can only be decoded whole stops at 4 megapixels (16 MB decoded),
+// so selecting any file in the dialog costs at most a few MB.
+constexpr qint64 maxWholePreviewPixels = 4'000'000;
+
 // Raises EInvalidGraphic naming the size when width x height is over maxPicturePixels.
 void refuseOversizedPicture(qint64 width, qint64 height);
 
