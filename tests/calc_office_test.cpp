@@ -472,16 +472,27 @@ TEST(ProgramEnd, QuittingLeavesTheOfficeUpWithItsWorkbookFilled)
         xsession::run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "LibreOffice Calc"}).isEmpty())
         << "no Calc window on the program's display";
 
-    // "&Fichier", "&Quitter", then OK in "Fin de session".
-    xdo({"windowraise", window});
-    xdo({"mousemove", "--window", window, "5", "5"});
-    xdo({"click", "1"});
-    xdo({"key", "alt+f"});
-    QThread::msleep(300);
-    xdo({"key", "q"});
-    QThread::msleep(800);
-    xdo({"key", "Return"});
-    ASSERT_TRUE(program.waitForFinished(20000)) << "the program did not end";
+    // "&Fichier", "&Quitter", then OK in "Fin de session". A loaded machine may drop keys typed
+    // before the menu is up, so each step waits for what it opens and is tried again.
+    QString question;
+    for (int attempt = 0; attempt < 5 && question.isEmpty(); ++attempt) {
+        xdo({"windowraise", window});
+        xdo({"mousemove", "--window", window, "5", "5"});
+        xdo({"click", "1"});
+        // Keys go to the focused window; with no window manager nothing else gives it the focus.
+        xdo({"windowfocus", "--sync", window});
+        xdo({"key", "alt+f"});
+        QThread::msleep(300 * (attempt + 1));
+        xdo({"key", "q"});
+        question = xsession::waitForWindow(QStringLiteral("Fin de session"), 5000);
+    }
+    ASSERT_FALSE(question.isEmpty()) << "the quit question did not come";
+    for (int attempt = 0; attempt < 5 && program.state() != QProcess::NotRunning; ++attempt) {
+        xdo({"windowfocus", "--sync", question});
+        xdo({"key", "Return"});
+        program.waitForFinished(4000);
+    }
+    ASSERT_EQ(program.state(), QProcess::NotRunning) << "the program did not end";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 
