@@ -33,7 +33,6 @@ TForm1::~TForm1()
 
 void TForm1::buildComponents()
 {
-
     const struct {
         const char* text;
         int width;

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QStandardPaths>
 
 #include <com/sun/star/awt/XWindow.hpp>
@@ -27,6 +26,7 @@
 #include "calc/celltext.h"
 #include "calc/officestart.h"
 #include "calc/unostring.h"
+#include "platform/numtext.h"
 
 namespace css = com::sun::star;
 using css::uno::Reference;
@@ -162,7 +162,7 @@ private:
             const Reference<css::table::XCell> cell =
                 session_->activeSheet->getCellByPosition(column.toInt() - 1, row.toInt() - 1);
             const QString text = value.toString();
-            if (const std::optional<double> number = celltext::plainDecimal(text, QLocale().decimalPoint()))
+            if (const std::optional<double> number = celltext::plainDecimal(text, decimalSeparator()))
                 cell->setValue(*number);
             else
                 cell->setFormula(toOUString(celltext::textFormula(text)));

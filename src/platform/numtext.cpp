@@ -70,10 +70,15 @@ QString formatFloat(const QString& pattern, long double value)
     const bool zero = digits.count(QLatin1Char('0')) == digits.size();
     QString text = digits.left(digits.size() - decimals);
     if (decimals > 0)
-        text += QLocale().decimalPoint() + digits.right(decimals);
+        text += decimalSeparator() + digits.right(decimals);
     if (value < 0 && !zero)
         text.prepend(QLatin1Char('-'));
     return text;
+}
+
+QString decimalSeparator()
+{
+    return QLocale().decimalPoint();
 }
 
 QString intToStr(long long value)

@@ -97,7 +97,6 @@ TChart::TChart(QWidget* parent) : QChartView(parent), axisX_(new QValueAxis), ax
     small.setPixelSize(8);
     axisX_->setLabelsFont(small);
     axisY_->setLabelsFont(small);
-    // Labels take the user's decimal separator, as every other number of the window.
     // Labels take the user's decimal separator and, as every other number of the window, no grouping.
     QLocale numbers;
     numbers.setNumberOptions(QLocale::OmitGroupSeparator);

@@ -140,25 +140,24 @@ TShiftState shiftOf(const QMouseEvent* event)
 
 void TImage::mousePressEvent(QMouseEvent* event)
 {
-    const auto button = toMouseButton(event->button());
-    if (!button)
-        return;
-    if (*button == mbLeft)
-        clickPressed_ = true;
-    const QPoint p = event->position().toPoint();
-    emit mouseDown(*button, shiftOf(event), p.x(), p.y());
+    press(*event, false);
 }
 
 void TImage::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    press(*event, true);
+}
+
+void TImage::press(const QMouseEvent& event, bool secondOfDouble)
+{
     // The second press of a double click is a press flagged double; its release is no click.
-    const auto button = toMouseButton(event->button());
+    const auto button = toMouseButton(event.button());
     if (!button)
         return;
     if (*button == mbLeft)
-        clickPressed_ = false;
-    const QPoint p = event->position().toPoint();
-    emit mouseDown(*button, shiftOf(event) | ssDouble, p.x(), p.y());
+        clickPressed_ = !secondOfDouble;
+    const QPoint p = event.position().toPoint();
+    emit mouseDown(*button, shiftOf(&event) | (secondOfDouble ? ssDouble : 0), p.x(), p.y());
 }
 
 void TImage::mouseMoveEvent(QMouseEvent* event)

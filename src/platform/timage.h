@@ -58,6 +58,7 @@ protected:
 
 private:
     void takeBitmap(std::unique_ptr<TBitmap> bitmap);
+    void press(const QMouseEvent& event, bool secondOfDouble);
     const QImage& graphic() const;
 
     Kind kind_ = Kind::None;
