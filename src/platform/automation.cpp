@@ -8,14 +8,10 @@ namespace {
 QString systemText(HRESULT status)
 {
     switch (status) {
-    case E_NOTIMPL:
-        return QStringLiteral("Non implémenté");
     case E_NOINTERFACE:
         return QStringLiteral("Cette interface n'est pas prise en charge");
     case E_FAIL:
         return QStringLiteral("Erreur non spécifiée");
-    case E_INVALIDARG:
-        return QStringLiteral("Paramètre incorrect.");
     case DISP_E_MEMBERNOTFOUND:
         return QStringLiteral("Membre introuvable.");
     case DISP_E_TYPEMISMATCH:
@@ -26,8 +22,6 @@ QString systemText(HRESULT status)
         return QStringLiteral("Une exception s'est produite.");
     case DISP_E_BADPARAMCOUNT:
         return QStringLiteral("Nombre de paramètres non valide.");
-    case REGDB_E_CLASSNOTREG:
-        return QStringLiteral("Classe non enregistrée");
     case CO_E_CLASSSTRING:
         return QStringLiteral("Chaîne de classe non valide");
     case CO_E_SERVER_EXEC_FAILURE:
@@ -220,11 +214,6 @@ void OleRegistry::unregisterServer(const QString& progId, std::uint64_t key)
     const auto found = servers_.find(progId.toLower());
     if (found != servers_.end() && found->second.key == key)
         servers_.erase(found);
-}
-
-bool OleRegistry::isRegistered(const QString& progId) const
-{
-    return servers_.count(progId.toLower()) != 0;
 }
 
 HRESULT OleRegistry::create(const QString& progId, std::shared_ptr<IDispatch>& object) const

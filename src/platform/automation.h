@@ -17,16 +17,13 @@ using HRESULT = std::int32_t;
 using DISPID = std::int32_t;
 
 constexpr HRESULT S_OK = 0;
-constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001);
 constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002);
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
-constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
 constexpr HRESULT DISP_E_MEMBERNOTFOUND = static_cast<HRESULT>(0x80020003);
 constexpr HRESULT DISP_E_TYPEMISMATCH = static_cast<HRESULT>(0x80020005);
 constexpr HRESULT DISP_E_UNKNOWNNAME = static_cast<HRESULT>(0x80020006);
 constexpr HRESULT DISP_E_EXCEPTION = static_cast<HRESULT>(0x80020009);
 constexpr HRESULT DISP_E_BADPARAMCOUNT = static_cast<HRESULT>(0x8002000E);
-constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154);
 constexpr HRESULT CO_E_CLASSSTRING = static_cast<HRESULT>(0x800401F3);
 constexpr HRESULT CO_E_SERVER_EXEC_FAILURE = static_cast<HRESULT>(0x80080005);
 
@@ -105,7 +102,6 @@ private:
 
 // What a server tells about an error of its own (answered with DISP_E_EXCEPTION).
 struct ExcepInfo {
-    std::uint16_t wCode = 0;
     QString source;
     QString description;
     HRESULT scode = S_OK;
@@ -163,7 +159,6 @@ public:
     // removes only its own entry.
     std::uint64_t registerServer(const QString& progId, OleFactory factory);
     void unregisterServer(const QString& progId, std::uint64_t key);
-    bool isRegistered(const QString& progId) const;
     HRESULT create(const QString& progId, std::shared_ptr<IDispatch>& object) const;
 
 private:
