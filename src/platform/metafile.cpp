@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <QPainter>
+#include <QtEndian>
 #include <QSvgRenderer>
 
 #include <emf2svg.h>
@@ -12,6 +13,7 @@
 #include <libwmf/svg.h>
 
 #include "platform/exceptions.h"
+#include "platform/metafile_records.h"
 #include "platform/picture_files.h"
 
 namespace {
@@ -21,69 +23,39 @@ namespace {
     throw EInvalidGraphic(QStringLiteral("Métafichier incorrect"));
 }
 
-quint32 littleEndian(const QByteArray& data, qsizetype at, int bytes)
+// The platform draws with a black pen and a white brush until the file selects others: the two
+// stock objects are selected ahead of the file's own records.
+QByteArray withPlatformDefaults(const QByteArray& records)
 {
-    quint32 value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = (value << 8) | quint8(data[at + i]);
-    return value;
+    const auto le32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(records.constData() + at); };
+    const quint32 headerSize = le32(4);
+    QByteArray selections;
+    for (const quint32 stockObject : {0x80000000u /* white brush */, 0x80000007u /* black pen */})
+        for (const quint32 field : {37u /* select object */, 12u, stockObject})
+            selections.append(reinterpret_cast<const char*>(&field), 4);
+    QByteArray result = records.left(headerSize) + selections + records.mid(headerSize);
+    qToLittleEndian<quint32>(le32(48) + quint32(selections.size()), result.data() + 48);
+    qToLittleEndian<quint32>(le32(52) + 2, result.data() + 52);
+    return result;
 }
 
-// libwmf sizes its record buffer from the header's largest record before reading any: a header
-// claiming a record larger than the file itself would have it ask for gigabytes.
-bool plausibleWmfHeader(const QByteArray& data)
+QByteArray emfToSvg(const QByteArray& records)
 {
-    const qsizetype header = littleEndian(data, 0, 4) == 0x9AC6CDD7u ? 22 : 0;
-    if (data.size() < header + 18)
-        return false;
-    const quint32 headerWords = littleEndian(data, header + 2, 2);
-    const quint64 largestRecordBytes = quint64(littleEndian(data, header + 12, 4)) * 2;
-    return headerWords == 9 && largestRecordBytes <= quint64(data.size());
-}
-
-// The converter trusts the offsets inside the records: a header whose description lies outside it,
-// or a record that runs past the file, would have it read beyond the data.
-bool plausibleEmf(const QByteArray& data)
-{
-    // The smallest enhanced metafile is its header record with the " EMF" signature at offset 40.
-    if (data.size() < 88 || std::memcmp(data.constData() + 40, " EMF", 4) != 0 || littleEndian(data, 0, 4) != 1)
-        return false;
-    const quint64 headerSize = littleEndian(data, 4, 4);
-    if (headerSize < 88 || headerSize > quint64(data.size()))
-        return false;
-    const quint64 descriptionChars = littleEndian(data, 64, 4), descriptionAt = littleEndian(data, 68, 4);
-    if (descriptionChars > 0 && (descriptionAt < 88 || descriptionAt + 2 * descriptionChars > headerSize))
-        return false;
-    for (quint64 at = 0; at + 8 <= quint64(data.size());) {
-        const quint64 size = littleEndian(data, qsizetype(at + 4), 4);
-        if (size < 8 || size % 4 != 0 || at + size > quint64(data.size()))
-            return false;
-        at += size;
-    }
-    return true;
-}
-
-QByteArray emfToSvg(const QByteArray& data)
-{
-    if (!plausibleEmf(data))
-        notMetafile();
     generatorOptions options{};
     options.nameSpace = const_cast<char*>("");
     options.svgDelimiter = true;
     options.emfplus = true;
     char* svg = nullptr;
     size_t length = 0;
-    QByteArray copy = data;
+    QByteArray copy = withPlatformDefaults(records);
     const int ok = emf2svg(copy.data(), size_t(copy.size()), &svg, &length, &options);
     QByteArray result = ok && svg ? QByteArray(svg, qsizetype(length)) : QByteArray();
     std::free(svg);
     return result;
 }
 
-QByteArray wmfToSvg(const QByteArray& data)
+QByteArray wmfToSvg(const QByteArray& records)
 {
-    if (data.size() < 4 || !plausibleWmfHeader(data))
-        notMetafile();
     wmfAPI_Options options;
     std::memset(&options, 0, sizeof options);
     options.function = wmf_svg_function;
@@ -95,7 +67,7 @@ QByteArray wmfToSvg(const QByteArray& data)
             wmf_api_destroy(api);
         return QByteArray();
     }
-    QByteArray copy = data;
+    QByteArray copy = records;
     QByteArray result;
     wmfD_Rect bbox;
     unsigned int width = 0, height = 0;
@@ -124,15 +96,27 @@ QByteArray wmfToSvg(const QByteArray& data)
 
 QImage renderMetafile(const QByteArray& data, bool enhanced, const QSize& fitInto)
 {
-    const QByteArray svg = enhanced ? emfToSvg(data) : wmfToSvg(data);
+    // The preview keeps to smaller limits and shows nothing for a file over them.
+    const bool preview = fitInto.isValid();
+    const MetafileCheck check = enhanced ? checkEnhancedMetafile(data, preview ? previewLimits : openingLimits)
+                                         : checkWindowsMetafile(data, preview ? previewLimits : openingLimits);
+    if (!check.tooComplex.isEmpty()) {
+        if (preview)
+            return QImage();
+        throw EInvalidGraphic(check.tooComplex);
+    }
+    if (check.records.isEmpty())
+        notMetafile();
+    const QByteArray svg = enhanced ? emfToSvg(check.records) : wmfToSvg(check.records);
     if (svg.isEmpty())
         notMetafile();
     QSvgRenderer renderer(svg);
     if (!renderer.isValid())
         notMetafile();
-    QSizeF size = renderer.viewBoxF().size();
-    if (size.isEmpty())
-        size = renderer.defaultSize();
+    QRectF drawn = renderer.viewBoxF();
+    if (drawn.isEmpty())
+        drawn = QRectF(QPointF(0, 0), QSizeF(renderer.defaultSize()));
+    QSizeF size = drawn.size();
     if (!(size.width() >= 1 && size.height() >= 1))
         notMetafile();
     // A header may claim any extent; beyond the cap every extent is refused alike.
@@ -144,8 +128,11 @@ QImage renderMetafile(const QByteArray& data, bool enhanced, const QSize& fitInt
     if (image.isNull())
         throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));
     image.fill(Qt::white);
+    // The drawing's own rectangle onto the whole picture, whatever size the document claims beside it:
+    // a claimed size of nothing would map the drawing at an endless scale.
+    renderer.setViewBox(drawn);
     QPainter painter(&image);
-    renderer.render(&painter);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(image.size())));
     painter.end();
     return image;
 }
