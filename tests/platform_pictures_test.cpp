@@ -363,6 +363,28 @@ TEST(PictureLoader, MetafilesShowTheirDrawing)
     }
 }
 
+TEST(PictureLoader, AnEnhancedMetafileDrawsWithABlackPenAndAWhiteBrushUntilItSelectsOthers)
+{
+    // emfBytes() draws its rectangle (10, 10)-(50, 40) without selecting a pen or a brush.
+    const QImage shown = renderMetafile(emfBytes(), true);
+    ASSERT_EQ(shown.size(), QSize(59, 49));
+    const struct {
+        QPoint at;
+        QRgb colour;
+        const char* where;
+    } pixels[] = {
+        {{30, 25}, qRgb(255, 255, 255), "inside, the white brush"},
+        {{12, 12}, qRgb(255, 255, 255), "inside, by the corner"},
+        {{5, 25}, qRgb(255, 255, 255), "outside, the page"},
+        // The one-pixel pen lies on the pixels' edge, half over each of two rows or columns.
+        {{30, 10}, qRgb(127, 127, 127), "the top edge, the black pen"},
+        {{30, 9}, qRgb(128, 128, 128), "the top edge, its outer half"},
+        {{10, 25}, qRgb(127, 127, 127), "the left edge"},
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ(shown.pixel(p.at) & 0xFFFFFF, p.colour & 0xFFFFFF) << p.where;
+}
+
 TEST(PictureLoader, ReportsTheLoadersMessages)
 {
     QTemporaryDir dir;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QtEndian>
 
 #include "platform/exceptions.h"
 #include "platform/picture_files.h"
@@ -34,8 +35,38 @@ QString tooLarge(int width, int height)
 struct HostileFile {
     const char* name;
     QByteArray bytes;
-    QString message; // %1 is the full path
+    QString message;           // %1 is the full path
+    bool previewShows = false; // drawn small, the preview stays within its own limits
 };
+
+// An enhanced metafile of emfBytes()'s header with the given records, drawn side x side, its sizes told right.
+QByteArray emfOf(const QByteArray& records, int side = 59)
+{
+    QByteArray bytes = emfBytes().left(88) + records + emfBytes().right(20);
+    const auto put = [&](qsizetype at, quint32 value) { qToLittleEndian(value, bytes.data() + at); };
+    put(16, quint32(side)), put(20, quint32(side));
+    put(48, quint32(bytes.size())), put(52, quint32(records.size() / 8 + 2));
+    return bytes;
+}
+
+QByteArray repeated(const QByteArray& hex, int times)
+{
+    return QByteArray::fromHex(hex).repeated(times);
+}
+
+// A Windows metafile of wmfBytes() with the given records before its end, its sizes told right.
+QByteArray wmfOf(const QByteArray& records)
+{
+    QByteArray bytes = wmfBytes();
+    bytes.insert(bytes.size() - 6, records);
+    qToLittleEndian(quint32((bytes.size() - 22) / 2), bytes.data() + 22 + 6);
+    return bytes;
+}
+
+QString tooComplex(const QString& limit)
+{
+    return QStringLiteral("Métafichier trop complexe : %1.").arg(limit);
+}
 
 // One row per hostile shape; the bytes are written as they were found where a fuzzer or an
 // attacker handed them to us.
@@ -44,6 +75,58 @@ std::vector<HostileFile> hostileFiles()
     return {
         {"giant-rle.bmp", rleBmpClaiming(16000, 16000), tooLarge(16000, 16000)},
         {"giant.jpg", jpegClaiming(13000, 13000), tooLarge(13000, 13000)},
+        // Metafiles: a record chain that leaves the file or never ends, and drawings over the limits.
+        {"endless-scale.emf",
+         QByteArray::fromHex(
+             "010000006c0000000000004000000000632b0000000000000000000000000000550a0000550a000020454d460000010030010000"
+             "0a00000000050000000000000000000000000000000400000003000043010000f000000000000000000000000000000000e20400"
+             "80a90300090000001000000064000000640000000a000000100000005a0000002a00000018000000140000001400000050000000"
+             "50000000570000002800000000000000000000006300000063000000030000000000290032006300630000003600000010000000"
+             "32000000320006000e00000014000000000000000000000014000000"),
+         "Métafichier incorrect."},
+        {"endless-scale-sized.emf",
+         [] {
+             QByteArray bytes = QByteArray::fromHex("010000006c0000000000004000000000632b000000000000000000000000000055"
+                                                    "0a0000550a000020454d460000010030010000"
+                                                    "0a00000000050000000000000000000000000000000400000003000043010000f0"
+                                                    "00000000000000000000000000000000e20400"
+                                                    "80a90300090000001000000064000000640000000a000000100000005a0000002a"
+                                                    "00000018000000140000001400000050000000"
+                                                    "500000005700000028000000000000000000000063000000630000000300000000"
+                                                    "00290032006300630000003600000010000000"
+                                                    "32000000320006000e00000014000000000000000000000014000000");
+             bytes[48] = char(bytes.size()), bytes[49] = 0; // the file's true size
+             return bytes;
+         }(),
+         tooComplex("son dessin s’étend au-delà de 16777216 unités")},
+        {"size-beyond-file.emf",
+         [] {
+             QByteArray bytes = emfBytes();
+             bytes[48] = char(bytes.size() + 20);
+             return bytes;
+         }(),
+         "Métafichier incorrect."},
+        {"no-end.emf",
+         [] {
+             QByteArray bytes = emfBytes().chopped(20);
+             bytes[48] = char(bytes.size());
+             return bytes;
+         }(),
+         "Métafichier incorrect."},
+        {"record-past-end.emf", emfOf(QByteArray::fromHex("2b000000001000000a0000000a0000003200000028000000")),
+         "Métafichier incorrect."},
+        {"polyline-past-record.emf",
+         emfOf(QByteArray::fromHex(
+             "040000002400000000000000000000000a0000000a000000ff00000001000000020000000300000004000000")),
+         "Métafichier incorrect."},
+        {"brush-outside-table.emf", emfOf(QByteArray::fromHex("250000000c00000007000000")), "Métafichier incorrect."},
+        {"many-lines.emf", emfOf(repeated("36000000100000000a0000000a000000", 30'000)),
+         tooComplex("plus de 30000 enregistrements")},
+        {"painted-over.emf", emfOf(repeated("2b000000180000000000000000000000d0070000d0070000", 1001), 2000),
+         tooComplex("son dessin peint plus de 4000 mégapixels"), true},
+        {"deep.wmf", wmfOf(repeated("030000001e00", 101)), tooComplex("plus de 100 états sauvegardés")},
+        {"no-end.wmf", wmfBytes().chopped(6), "Métafichier incorrect."},
+        {"polygon-past-record.wmf", wmfOf(QByteArray::fromHex("0500000024030a001400")), "Métafichier incorrect."},
     };
 }
 
@@ -83,7 +166,7 @@ TEST_F(Hostile, ThePreviewShowsNothing)
             shown = previewPicture(path, QSize(160, 160));
         } catch (const Exception&) {
         }
-        EXPECT_TRUE(shown.isNull());
+        EXPECT_EQ(shown.isNull(), !file.previewShows);
     }
 }
 

@@ -1,12 +1,17 @@
 #include "platform/metafile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
+#include <QPaintEngine>
 #include <QPainter>
-#include <QtEndian>
+#include <QPainterPath>
+#include <QPolygonF>
 #include <QSvgRenderer>
+#include <QtEndian>
 
 #include <emf2svg.h>
 #include <libwmf/api.h>
@@ -92,6 +97,100 @@ QByteArray wmfToSvg(const QByteArray& records)
     return result;
 }
 
+// Paints nothing: adds up the pixels each drawing call would cover on the picture, so a drawing that
+// would paint the picture over too many times is refused before it is painted once.
+class CoverageEngine : public QPaintEngine {
+public:
+    explicit CoverageEngine(const QRectF& picture) : QPaintEngine(AllFeatures), picture_(picture) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return User; }
+    void updateState(const QPaintEngineState& state) override
+    {
+        if (state.state() & DirtyTransform)
+            transform_ = state.transform();
+        if (state.state() & DirtyPen)
+            pen_ = state.pen();
+    }
+    void drawPath(const QPainterPath& path) override { cover(path.controlPointRect(), true); }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode) override
+    {
+        QPolygonF polygon(count);
+        std::copy(points, points + count, polygon.begin());
+        cover(polygon.boundingRect(), true);
+    }
+    void drawPixmap(const QRectF& target, const QPixmap&, const QRectF&) override { cover(target, false); }
+    void drawImage(const QRectF& target, const QImage&, const QRectF&, Qt::ImageConversionFlags) override
+    {
+        cover(target, false);
+    }
+    void drawTiledPixmap(const QRectF& target, const QPixmap&, const QPointF&) override { cover(target, false); }
+    void drawTextItem(const QPointF& at, const QTextItem& text) override
+    {
+        cover(QRectF(at.x(), at.y() - text.ascent(), text.width(), text.ascent() + text.descent()), false);
+    }
+    double pixels() const { return pixels_; }
+
+private:
+    void cover(const QRectF& drawn, bool stroked)
+    {
+        QRectF onPicture = transform_.mapRect(drawn);
+        if (stroked && pen_.style() != Qt::NoPen) {
+            const double scale = std::sqrt(std::abs(transform_.determinant()));
+            const double half = std::max(1.0, pen_.widthF() * (pen_.isCosmetic() ? 1.0 : scale)) / 2 + 1;
+            onPicture.adjust(-half, -half, half, half);
+        }
+        // An extent that is not a number covers the whole picture.
+        const QRectF covered = std::isfinite(onPicture.width() + onPicture.height() + onPicture.x() + onPicture.y())
+                                   ? onPicture.intersected(picture_)
+                                   : picture_;
+        pixels_ += covered.width() * covered.height();
+    }
+    QRectF picture_;
+    QTransform transform_;
+    QPen pen_;
+    double pixels_ = 0;
+};
+
+// A picture of the given size, as far as a painter can tell, that is never allocated.
+class CoverageDevice : public QPaintDevice {
+public:
+    explicit CoverageDevice(const QSize& size) : size_(size), engine_(QRectF(QPointF(0, 0), QSizeF(size))) {}
+    ~CoverageDevice() override = default;
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    double pixels() const { return engine_.pixels(); }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        // As a picture of the program's own: 32 bits a pixel, 96 dots an inch.
+        switch (metric) {
+        case PdmWidth:
+            return size_.width();
+        case PdmHeight:
+            return size_.height();
+        case PdmWidthMM:
+            return int(size_.width() * 25.4 / 96);
+        case PdmHeightMM:
+            return int(size_.height() * 25.4 / 96);
+        case PdmNumColors:
+            return std::numeric_limits<int>::max();
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 96;
+        }
+    }
+
+private:
+    QSize size_;
+    mutable CoverageEngine engine_;
+};
+
 } // namespace
 
 QImage renderMetafile(const QByteArray& data, bool enhanced, const QSize& fitInto)
@@ -122,17 +221,38 @@ QImage renderMetafile(const QByteArray& data, bool enhanced, const QSize& fitInt
     // A header may claim any extent; beyond the cap every extent is refused alike.
     const auto whole = [](double extent) { return qint64(std::min(extent, 1e9)); };
     refuseOversizedPicture(whole(size.width()), whole(size.height()));
+    // Beyond 2^24 units a single-precision coordinate no longer tells one unit from the next, and the
+    // painter can take minutes over one line there: no real drawing lies so far out.
+    constexpr double farthest = 1 << 24;
+    if (!(std::abs(drawn.left()) <= farthest && std::abs(drawn.top()) <= farthest && size.width() <= farthest &&
+          size.height() <= farthest))
+        throw EInvalidGraphic(
+            tooComplexMetafile(QStringLiteral("son dessin s’étend au-delà de %1 unités").arg(1 << 24)));
     if (fitInto.isValid())
         size.scale(QSizeF(fitInto), Qt::KeepAspectRatio);
-    QImage image(QSize(std::max(1, int(size.width())), std::max(1, int(size.height()))), QImage::Format_RGB32);
-    if (image.isNull())
-        throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));
-    image.fill(Qt::white);
+    const QSize pixels(std::max(1, int(size.width())), std::max(1, int(size.height())));
     // The drawing's own rectangle onto the whole picture, whatever size the document claims beside it:
     // a claimed size of nothing would map the drawing at an endless scale.
     renderer.setViewBox(drawn);
+    const QRectF target(QPointF(0, 0), QSizeF(pixels));
+    const MetafileLimits& limits = preview ? previewLimits : openingLimits;
+    CoverageDevice coverage(pixels);
+    {
+        QPainter measuring(&coverage);
+        renderer.render(&measuring, target);
+    }
+    if (coverage.pixels() > double(limits.paintedPixels)) {
+        if (preview)
+            return QImage();
+        throw EInvalidGraphic(tooComplexMetafile(
+            QStringLiteral("son dessin peint plus de %1 mégapixels").arg(limits.paintedPixels / 1'000'000)));
+    }
+    QImage image(pixels, QImage::Format_RGB32);
+    if (image.isNull())
+        throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));
+    image.fill(Qt::white);
     QPainter painter(&image);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(image.size())));
+    renderer.render(&painter, target);
     painter.end();
     return image;
 }

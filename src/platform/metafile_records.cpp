@@ -25,7 +25,14 @@ public:
     explicit Tally(const MetafileLimits& limits) : limits_(limits) {}
 
     void record() { note(++records_ > limits_.records, QStringLiteral("plus de %1 enregistrements"), limits_.records); }
-    void save() { note(++depth_ > limits_.savedStates, QStringLiteral("plus de %1 états sauvegardés"), limits_.savedStates); }
+    void bytes(quint64 end)
+    {
+        note(end > limits_.bytes, QStringLiteral("plus de %1 Mo d’enregistrements"), limits_.bytes >> 20);
+    }
+    void save()
+    {
+        note(++depth_ > limits_.savedStates, QStringLiteral("plus de %1 états sauvegardés"), limits_.savedStates);
+    }
     void restore(qint64 levels)
     {
         // A relative restore goes back that many levels, an absolute one to that level.
@@ -39,8 +46,7 @@ public:
     void bitmap(quint64 pixels)
     {
         bitmapPixels_ += pixels;
-        note(bitmapPixels_ > limits_.bitmapPixels, QStringLiteral("plus de %1 pixels d’images"),
-             limits_.bitmapPixels);
+        note(bitmapPixels_ > limits_.bitmapPixels, QStringLiteral("plus de %1 pixels d’images"), limits_.bitmapPixels);
     }
     const QString& refusal() const { return refusal_; }
 
@@ -110,46 +116,139 @@ bool soundRegion(const QByteArray& data, quint64 at, quint64 bytes)
 quint64 smallestEmfRecord(quint64 type)
 {
     switch (type) {
-    case 1: return 88;                   // header
-    case 2: case 3: case 4: case 5: case 6: case 56: // polylines, polygons, curves, poly-draw
-    case 85: case 86: case 87: case 88: case 89: case 92: return 28;
-    case 7: case 8: case 90: case 91: return 32; // poly-polylines and polygons
-    case 9: case 10: case 11: case 12: case 13: case 26: case 27: case 51: case 54: return 16;
-    case 14: return 20;                  // end of file
-    case 15: return 20;                  // set pixel
-    case 16: case 17: case 18: case 19: case 20: case 21: case 22: case 24: case 25: case 34: case 37:
-    case 40: case 48: case 57: case 58: case 67: case 98: case 100: case 101: case 115: return 12;
-    case 23: return 32;                  // colour adjustment
-    case 29: case 30: case 31: case 32: case 42: case 43: case 53: case 62: case 63: case 64: return 24;
-    case 35: return 32;                  // world transform
-    case 36: return 36;                  // modify world transform
-    case 38: return 28;                  // pen
-    case 39: return 24;                  // brush
-    case 41: return 28;                  // angle arc
-    case 44: return 32;                  // rounded rectangle
-    case 45: case 46: case 47: case 55: return 40; // arcs, chords, pies
-    case 49: return 16;                  // palette
-    case 50: return 20;                  // palette entries
-    case 70: return 12;                  // comment
-    case 71: return 32;                  // fill region
-    case 72: return 40;                  // frame region
-    case 73: case 74: return 28;         // invert, paint region
-    case 75: return 16;                  // select clip region
-    case 76: return 100;                 // bit block transfer
-    case 77: return 108;                 // stretched block transfer
-    case 78: return 128;                 // masked block transfer
-    case 79: return 140;                 // parallelogram block transfer
-    case 80: return 76;                  // bits to device
-    case 81: return 80;                  // stretched bits
-    case 82: return 104;                 // font
-    case 83: case 84: return 76;         // text
-    case 93: case 94: return 32;         // bitmap brushes
-    case 95: return 52;                  // extended pen
-    case 104: return 48;                 // pixel format
-    case 108: return 36;                 // small text
-    case 114: case 116: return 108;      // alpha blend, transparent blit
-    case 118: return 36;                 // gradient fill
-    default: return 8;
+    case 1:
+        return 88; // header
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 56: // polylines, polygons, curves, poly-draw
+    case 85:
+    case 86:
+    case 87:
+    case 88:
+    case 89:
+    case 92:
+        return 28;
+    case 7:
+    case 8:
+    case 90:
+    case 91:
+        return 32; // poly-polylines and polygons
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 26:
+    case 27:
+    case 51:
+    case 54:
+        return 16;
+    case 14:
+        return 20; // end of file
+    case 15:
+        return 20; // set pixel
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 24:
+    case 25:
+    case 34:
+    case 37:
+    case 40:
+    case 48:
+    case 57:
+    case 58:
+    case 67:
+    case 98:
+    case 100:
+    case 101:
+    case 115:
+        return 12;
+    case 23:
+        return 32; // colour adjustment
+    case 29:
+    case 30:
+    case 31:
+    case 32:
+    case 42:
+    case 43:
+    case 53:
+    case 62:
+    case 63:
+    case 64:
+        return 24;
+    case 35:
+        return 32; // world transform
+    case 36:
+        return 36; // modify world transform
+    case 38:
+        return 28; // pen
+    case 39:
+        return 24; // brush
+    case 41:
+        return 28; // angle arc
+    case 44:
+        return 32; // rounded rectangle
+    case 45:
+    case 46:
+    case 47:
+    case 55:
+        return 40; // arcs, chords, pies
+    case 49:
+        return 16; // palette
+    case 50:
+        return 20; // palette entries
+    case 70:
+        return 12; // comment
+    case 71:
+        return 32; // fill region
+    case 72:
+        return 40; // frame region
+    case 73:
+    case 74:
+        return 28; // invert, paint region
+    case 75:
+        return 16; // select clip region
+    case 76:
+        return 100; // bit block transfer
+    case 77:
+        return 108; // stretched block transfer
+    case 78:
+        return 128; // masked block transfer
+    case 79:
+        return 140; // parallelogram block transfer
+    case 80:
+        return 76; // bits to device
+    case 81:
+        return 80; // stretched bits
+    case 82:
+        return 104; // font
+    case 83:
+    case 84:
+        return 76; // text
+    case 93:
+    case 94:
+        return 32; // bitmap brushes
+    case 95:
+        return 52; // extended pen
+    case 104:
+        return 48; // pixel format
+    case 108:
+        return 36; // small text
+    case 114:
+    case 116:
+        return 108; // alpha blend, transparent blit
+    case 118:
+        return 36; // gradient fill
+    default:
+        return 8;
     }
 }
 
@@ -165,17 +264,30 @@ bool soundEmfRecord(const QByteArray& data, quint64 at, quint64 type, quint64 si
                            tally);
     };
     switch (type) {
-    case 2: case 3: case 4: case 5: case 6: case 85: case 86: case 87: case 88: case 89: {
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 85:
+    case 86:
+    case 87:
+    case 88:
+    case 89: {
         const quint64 count = field(24), pointBytes = type < 85 ? 8 : 4;
         tally.points(count);
         return 28 + pointBytes * count <= size;
     }
-    case 56: case 92: { // points, then a type byte for each
+    case 56:
+    case 92: { // points, then a type byte for each
         const quint64 count = field(24), pointBytes = type == 56 ? 8 : 4;
         tally.points(count);
         return 28 + (pointBytes + 1) * count <= size;
     }
-    case 7: case 8: case 90: case 91: {
+    case 7:
+    case 8:
+    case 90:
+    case 91: {
         const quint64 polygons = field(24), count = field(28), pointBytes = type < 90 ? 8 : 4;
         tally.points(count);
         if (32 + 4 * polygons + pointBytes * count > size)
@@ -191,9 +303,16 @@ bool soundEmfRecord(const QByteArray& data, quint64 at, quint64 type, quint64 si
     case 34:
         tally.restore(qint32(field(8)));
         return true;
-    case 37: case 40:
+    case 37:
+    case 40:
         return slotOrStock(8);
-    case 38: case 39: case 49: case 82: case 93: case 94: case 95:
+    case 38:
+    case 39:
+    case 49:
+    case 82:
+    case 93:
+    case 94:
+    case 95:
         if (!slot(8))
             return false;
         if (type == 49)
@@ -227,19 +346,25 @@ bool soundEmfRecord(const QByteArray& data, quint64 at, quint64 type, quint64 si
         return slot(28) && 32 + field(24) <= size && soundRegion(data, at + 32, field(24));
     case 72:
         return slot(28) && 40 + field(24) <= size && soundRegion(data, at + 40, field(24));
-    case 73: case 74:
+    case 73:
+    case 74:
         return 28 + field(24) <= size && soundRegion(data, at + 28, field(24));
     case 75:
         return 16 + field(8) <= size && soundRegion(data, at + 16, field(8));
-    case 76: case 77: case 114: case 116:
+    case 76:
+    case 77:
+    case 114:
+    case 116:
         return bitmapAt(84);
     case 78:
         return bitmapAt(84) && bitmapAt(112);
     case 79:
         return bitmapAt(96) && bitmapAt(124);
-    case 80: case 81:
+    case 80:
+    case 81:
         return bitmapAt(48);
-    case 83: case 84: {
+    case 83:
+    case 84: {
         const quint64 chars = field(44), options = field(52);
         const quint64 charBytes = type == 83 ? 1 : 2;
         // Without its clipping rectangle the text's record moves the spacing's offset up.
@@ -293,6 +418,7 @@ MetafileCheck checkEnhancedMetafile(const QByteArray& data, const MetafileLimits
         if ((type == 1) != (at == 0))
             return check; // one header, first
         tally.record();
+        tally.bytes(at + size);
         ++records;
         if (!soundEmfRecord(data, at, type, size, handles, tally))
             return check;
@@ -334,6 +460,7 @@ MetafileCheck checkWindowsMetafile(const QByteArray& data, const MetafileLimits&
             return offset >= size || soundBitmap(data, at, size, offset, size - offset, offset, size - offset, tally);
         };
         tally.record();
+        tally.bytes(at + size);
         largest = std::max(largest, words);
         bool sound = true;
         switch (function) {

@@ -8,14 +8,16 @@
 // a few levels deep and pictures of a few megapixels; the preview's are smaller, so that selecting a
 // file in the dialog stays cheap.
 struct MetafileLimits {
-    quint64 records;      // records of every kind
-    int savedStates;      // states saved one inside another
-    quint64 points;       // points of every line, polygon and curve
-    quint64 bitmapPixels; // pixels of every bitmap the file holds
+    quint64 bytes;         // the records, up to the end-of-file record
+    quint64 records;       // records of every kind
+    int savedStates;       // states saved one inside another
+    quint64 points;        // points of every line, polygon and curve
+    quint64 bitmapPixels;  // pixels of every bitmap the file holds
+    quint64 paintedPixels; // pixels of the picture the drawing calls cover, each call counted
 };
 
-constexpr MetafileLimits openingLimits{30'000, 100, 1'000'000, 16'000'000};
-constexpr MetafileLimits previewLimits{5'000, 100, 200'000, 1'000'000};
+constexpr MetafileLimits openingLimits{64 << 20, 30'000, 100, 500'000, 4'000'000, 4'000'000'000};
+constexpr MetafileLimits previewLimits{8 << 20, 5'000, 100, 200'000, 1'000'000, 100'000'000};
 
 // The outcome of checking a metafile's records.
 struct MetafileCheck {
