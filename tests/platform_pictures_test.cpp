@@ -485,6 +485,10 @@ TEST(PicturePreview, FitsTheBoxOrShowsNothing)
         {"small-rle.bmp", rleBmpClaiming(400, 200), {160, 80}},
         // Under the opening's cap, but only decodable whole: 100 MB for a preview is too much.
         {"large-rle.bmp", rleBmpClaiming(5000, 5000), {}},
+        // Its one sampled row alone would decode to more than a whole preview.
+        {"wide-line.bmp",
+         bmpFile(1, BmpCompression::None, 8'000'000, 1, palette16.mid(0, 2), [](int, int) { return 0u; }),
+         {}},
         {"small-png.ico", icoHoldingPng(400, 200), {160, 80}},
         {"large-png.ico", icoHoldingPng(2500, 2000), {}},
         {"cmyk.jpg", jpegFile(8, 8, 4, 90, [](int, int) { return 0x10203040u; }), {}},

@@ -127,6 +127,16 @@ std::vector<HostileFile> hostileFiles()
         {"deep.wmf", wmfOf(repeated("030000001e00", 101)), tooComplex("plus de 100 états sauvegardés")},
         {"no-end.wmf", wmfBytes().chopped(6), "Métafichier incorrect."},
         {"polygon-past-record.wmf", wmfOf(QByteArray::fromHex("0500000024030a001400")), "Métafichier incorrect."},
+        // Bitmaps: an info-header size that wraps the preview's offset check; rows whose bytes overflow 32 bits.
+        {"header-size-wraps.bmp",
+         QByteArray::fromHex("424d6c0000000000000006000000f3ffffff2c00000001000000fe0008000000000046000000280000003a000"
+                             "000010000000100000000080000d2000000130b000042130100080001000000b6ff460000130b000000050400"
+                             "01010000000000000001ffffffffffffffffffffff5dffffff"),
+         QStringLiteral("Image bitmap incorrecte.")},
+        {"rows-overflow.bmp",
+         QByteArray::fromHex("424d00000000000000003600000028000000409c0000409c00000100200000000000000000000000000000000"
+                             "00000000000000000"),
+         QStringLiteral("Erreur de lecture du flux.")},
     };
 }
 

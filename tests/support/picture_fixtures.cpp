@@ -91,6 +91,40 @@ QByteArray rleRows(int bits, int width, int height, const std::function<std::uin
     return data;
 }
 
+// Blue, green, red and, in entries of 4 bytes, a zero.
+QByteArray colourTable(const QList<QRgb>& palette, int entryBytes)
+{
+    QByteArray table;
+    for (QRgb c : palette) {
+        table.append(char(qBlue(c))), table.append(char(qGreen(c))), table.append(char(qRed(c)));
+        if (entryBytes == 4)
+            table.append('\0');
+    }
+    return table;
+}
+
+// The file header and a 40-byte info header before table and pixels.
+QByteArray windowsBmp(int bits, std::uint32_t compression, int width, int height, int colours, const QByteArray& table,
+                      const QByteArray& pixels)
+{
+    const std::uint32_t offset = 14 + 40 + std::uint32_t(table.size());
+    QByteArray file("BM");
+    put32(file, offset + std::uint32_t(pixels.size()));
+    put32(file, 0);
+    put32(file, offset);
+    put32(file, 40);
+    put32(file, std::uint32_t(width));
+    put32(file, std::uint32_t(height));
+    put16(file, 1);
+    put16(file, std::uint32_t(bits));
+    put32(file, compression);
+    put32(file, std::uint32_t(pixels.size()));
+    put32(file, 2835), put32(file, 2835);
+    put32(file, std::uint32_t(colours));
+    put32(file, 0);
+    return file + table + pixels;
+}
+
 } // namespace
 
 QByteArray bmpFile(int bits, BmpCompression compression, int width, int height, const QList<QRgb>& palette,
@@ -103,30 +137,48 @@ QByteArray bmpFile(int bits, BmpCompression compression, int width, int height, 
         for (int y = height - 1; y >= 0; --y)
             pixels += rowBits(bits, width, y, value);
 
-    QByteArray table;
-    for (QRgb c : palette)
-        table.append(char(qBlue(c))), table.append(char(qGreen(c))), table.append(char(qRed(c))), table.append('\0');
+    QByteArray table = colourTable(palette, 4);
     if (compression == BmpCompression::BitFields) {
         if (bits == 16)
             put32(table, 0xF800), put32(table, 0x07E0), put32(table, 0x001F);
         else
             put32(table, 0xFF0000), put32(table, 0x00FF00), put32(table, 0x0000FF);
     }
-    const std::uint32_t offset = 14 + 40 + std::uint32_t(table.size());
+    return windowsBmp(bits, std::uint32_t(compression), width, height, int(palette.size()), table, pixels);
+}
+
+QByteArray rleBmpFile(int bits, int width, int height, const QList<QRgb>& palette, const QByteArray& runs)
+{
+    QByteArray table = colourTable(palette, 4);
+    return windowsBmp(bits, bits == 8 ? 1 : 2, width, height, int(palette.size()), table, runs);
+}
+
+QByteArray bitFieldsBmpFile(int bits, int width, int height, std::uint32_t red, std::uint32_t green, std::uint32_t blue,
+                            const std::function<std::uint32_t(int, int)>& value)
+{
+    QByteArray masks, pixels;
+    put32(masks, red), put32(masks, green), put32(masks, blue);
+    for (int y = height - 1; y >= 0; --y)
+        pixels += rowBits(bits, width, y, value);
+    return windowsBmp(bits, 3, width, height, 0, masks, pixels);
+}
+
+QByteArray os2BmpFile(int bits, int width, int height, const QList<QRgb>& palette,
+                      const std::function<std::uint32_t(int, int)>& value)
+{
+    QByteArray table = colourTable(palette, 3), pixels;
+    for (int y = height - 1; y >= 0; --y)
+        pixels += rowBits(bits, width, y, value);
+    const std::uint32_t offset = 14 + 12 + std::uint32_t(table.size());
     QByteArray file("BM");
     put32(file, offset + std::uint32_t(pixels.size()));
     put32(file, 0);
     put32(file, offset);
-    put32(file, 40);
-    put32(file, std::uint32_t(width));
-    put32(file, std::uint32_t(height));
+    put32(file, 12);
+    put16(file, std::uint32_t(width));
+    put16(file, std::uint32_t(height));
     put16(file, 1);
     put16(file, std::uint32_t(bits));
-    put32(file, std::uint32_t(compression));
-    put32(file, std::uint32_t(pixels.size()));
-    put32(file, 2835), put32(file, 2835);
-    put32(file, std::uint32_t(palette.size()));
-    put32(file, 0);
     return file + table + pixels;
 }
 

@@ -19,6 +19,20 @@ enum class BmpCompression { None = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
 QByteArray bmpFile(int bits, BmpCompression compression, int width, int height, const QList<QRgb>& palette,
                    const std::function<std::uint32_t(int, int)>& value);
 
+// A run-length BMP file (bits 8: RLE8, bits 4: RLE4) whose pixel data is runs as given, after a
+// 40-byte header and the palette.
+QByteArray rleBmpFile(int bits, int width, int height, const QList<QRgb>& palette, const QByteArray& runs);
+
+// A bottom-up bit-field BMP of 16 or 32 bits with a 40-byte header and the masks red, green, blue;
+// value(x, y) is the packed pixel.
+QByteArray bitFieldsBmpFile(int bits, int width, int height, std::uint32_t red, std::uint32_t green, std::uint32_t blue,
+                            const std::function<std::uint32_t(int, int)>& value);
+
+// A bottom-up OS/2 1.x BMP (12-byte header, colour entries of 3 bytes) of 1, 4 or 8 bits whose
+// table holds palette only, the pixels right after it.
+QByteArray os2BmpFile(int bits, int width, int height, const QList<QRgb>& palette,
+                      const std::function<std::uint32_t(int, int)>& value);
+
 // A JPEG file through libjpeg's encoder: 1 (grey), 3 (colour) or 4 (CMYK) components.
 // pixel(x, y) gives 0xRRGGBB (grey uses the low byte; CMYK takes four bytes).
 QByteArray jpegFile(int width, int height, int components, int quality,
