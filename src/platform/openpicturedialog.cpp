@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 
-#include "platform/exceptions.h"
+#include "platform/handler.h"
 #include "platform/picture_files.h"
 #include "platform/prompter.h"
 
@@ -84,12 +84,10 @@ std::optional<QString> TOpenPictureDialog::runRealDialog()
         grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
         QImage image;
-        try {
+        quietly([&] {
             if (QFileInfo(path).isFile())
                 image = previewPicture(path, preview->size());
-        } catch (const Exception&) {
-        } catch (const std::bad_alloc&) {
-        }
+        });
         if (image.isNull()) {
             preview->clear();
             return;
