@@ -33,6 +33,7 @@ TForm1::~TForm1()
 
 void TForm1::buildComponents()
 {
+    // In the order of their numbers, panel::readOut first.
     const struct {
         const char* text;
         int width;
@@ -98,7 +99,7 @@ void TForm1::FormCreate()
     cercle->setVisible(false);
     imglegende = new TBitmap;
     imglegende->canvas()->setFontColor(Qt::white);
-    valfond = -10;
+    valfond = skyNotMeasured;
     nbmes = 0;
     TBitmap logo;
     logo.setImage(QImage(QStringLiteral(":/zorvik"), "BMP"));

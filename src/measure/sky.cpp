@@ -12,7 +12,7 @@ void TForm1::fondciel()
     // 11 x 11 pixels and divides by 100.
     const int divisor = (yfin - ydeb) * (xfin - xdeb);
     valfond = static_cast<float>(checkedDivide(0.001L * sum, divisor));
-    bar->setPanelText(1, QStringLiteral("fond de ciel: ") + formatFloat(QStringLiteral("0.0"), valfond));
+    bar->setPanelText(panel::sky, QStringLiteral("fond de ciel: ") + formatFloat(QStringLiteral("0.0"), valfond));
     Series2->clear();
     Series3->clear();
 }

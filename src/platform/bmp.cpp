@@ -31,7 +31,7 @@ void put32(QByteArray& d, qsizetype at, std::uint32_t v)
 }
 [[noreturn]] void cutShort()
 {
-    throw EReadError(QStringLiteral("Erreur de lecture du flux"));
+    throw EReadError(readErrorText());
 }
 
 // What the headers say, checked before Qt's reader sees the file: Qt stops quietly at a short file

@@ -142,7 +142,7 @@ QImage renderMetafile(const QByteArray& data, bool enhanced, const QSize& fitInt
         size.scale(QSizeF(fitInto), Qt::KeepAspectRatio);
     QImage image(QSize(std::max(1, int(size.width())), std::max(1, int(size.height()))), QImage::Format_RGB32);
     if (image.isNull())
-        throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));
+        throw EOutOfResources(outOfMemoryText());
     image.fill(Qt::white);
     QPainter painter(&image);
     renderer.render(&painter);

@@ -138,7 +138,7 @@ QByteArray readPictureFile(const QString& path)
             continue;
         if (n < 0) {
             ::close(fd);
-            throw EReadError(QStringLiteral("Erreur de lecture du flux"));
+            throw EReadError(readErrorText());
         }
         if (n == 0)
             break;
