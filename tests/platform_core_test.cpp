@@ -12,8 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "platform/divide_round.h"
 #include "platform/exceptions.h"
-#include "platform/fpu.h"
 #include "platform/handler.h"
 #include "platform/numtext.h"
 #include "platform/prompter.h"

@@ -105,14 +105,3 @@ void TForm1::FormCreate()
     logo.setImage(QImage(QStringLiteral(":/zorvik"), "BMP"));
     Image2->canvas()->draw(0, 0, logo);
 }
-
-TForm2* TForm1::helpWindow()
-{
-    if (Form2)
-        return Form2;
-    TForm2* found = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* f = qobject_cast<TForm2*>(w))
-            found = f;
-    return found;
-}

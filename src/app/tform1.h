@@ -45,7 +45,7 @@ public:
     QAction* Supprimerlaligne1 = nullptr;
     TOpenPictureDialog openpic;
 
-    // The help window; found among the application's windows when not set.
+    // The help window, set by whoever makes the two windows; without one the help entry does nothing.
     TForm2* Form2 = nullptr;
 
     // State shared by the handlers.
@@ -105,8 +105,6 @@ public:
     void N1Click();
     void Onzorvikclick();
     void Quitter1Click();
-
-    TForm2* helpWindow();
 
 private:
     void buildComponents();

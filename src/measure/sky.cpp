@@ -1,7 +1,7 @@
 #include "app/tform1.h"
 #include "measure/arithmetic.h"
 #include "measure/picture_pixels.h"
-#include "platform/fpu.h"
+#include "platform/divide_round.h"
 #include "platform/numtext.h"
 
 void TForm1::fondciel()

@@ -39,10 +39,10 @@ bool ouvrirlien(const QString& address)
 
 void TForm1::N1Click()
 {
-    if (TForm2* help = helpWindow()) {
-        help->show();
-        help->raise();
-        help->activateWindow();
+    if (Form2) {
+        Form2->show();
+        Form2->raise();
+        Form2->activateWindow();
     }
 }
 
@@ -57,7 +57,7 @@ void TForm1::Quitter1Click()
                                              QStringLiteral("Fin de session"), MB_OKCANCEL | MB_ICONQUESTION);
     if (answer != IDOK)
         return;
-    if (TForm2* help = helpWindow())
-        help->close();
+    if (Form2)
+        Form2->close();
     close();
 }
