@@ -59,7 +59,7 @@ TEST(FormatFloat, UsesTheUsersDecimalSeparator)
     QLocale::setDefault(saved);
 }
 
-TEST(StrToInt, FollowsThePlatformConversion)
+TEST(StrToInt, ReadsDecimalAndHexadecimalTextsWithinRange)
 {
     const struct {
         const char* text;

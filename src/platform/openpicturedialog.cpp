@@ -13,8 +13,8 @@
 
 namespace {
 
-// The patterns in an entry's parentheses, made case-blind as the file list of the platform is:
-// "*.jpg" also shows "X.JPG".
+// The patterns in an entry's parentheses, made case-blind: the list shows a file whatever the case
+// of its name, so "*.jpg" also shows "X.JPG".
 QStringList listPatterns(const QString& filter)
 {
     const qsizetype open = filter.lastIndexOf(QLatin1Char('('));

@@ -59,7 +59,7 @@ QString openFailureReason(int error, const QString& path)
 {
     switch (error) {
     case ENOENT:
-        // The system tells a missing file from a missing folder.
+        // A missing folder has a reason of its own, apart from a missing file.
         if (!QFileInfo(path).absoluteDir().exists())
             return QStringLiteral("Le chemin d’accès spécifié est introuvable.");
         return QStringLiteral("Le fichier spécifié est introuvable.");

@@ -8,7 +8,7 @@ namespace {
 // The maker's page, kept without its scheme.
 const char* const makerAddress = "orvaline.example.org";
 
-// The platform's buffer holds 255 characters and the terminating zero.
+// The browser is given at most 255 characters of an address.
 constexpr int maxAddressLength = 255;
 
 // Only A to Z are lowered; every other character stays as it is.
