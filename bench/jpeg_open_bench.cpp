@@ -86,8 +86,8 @@ void openThroughWindow(benchmark::State& state, const Field& field)
         // Each opening starts from empty images, so the growth is that of one opening.
         state.PauseTiming();
         if (form->imgbrute)
-            form->imgbrute->clear();
-        form->imglegende->clear();
+            form->imgbrute->setImage(QImage());
+        form->imglegende->setImage(QImage());
         form->pic->clear();
         prompter.files.push_back(path);
         const PeakGrowth growth;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "measure/arithmetic.h"
-#include "platform/fpu.h"
+#include "platform/divide_round.h"
 #include "support/fixtures.h"
 #include "support/picture_fixtures.h"
 
@@ -35,7 +35,10 @@ protected:
 };
 
 // The profiles and the sky level of a box over the right and bottom edges of each kind of opened
-// picture, against the Parts' two passes read pixel by pixel through the canvas.
+// picture. The expected values are summed here one canvas read per pixel: the column profile row by
+// row, the row profile column by column, each in single precision and divided by 1000 x the box's
+// corner difference across it, and the sky level 0.001 x the sum over the product of the corner
+// differences.
 TEST_F(OpenedPictures, MeasurementsReadEveryFormatAsTheCanvasDoes)
 {
     const int w = 37, h = 29;

@@ -1,13 +1,22 @@
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLineSeries>
 #include <QLocale>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
+#include "platform/divide_round.h"
 #include "platform/exceptions.h"
-#include "platform/fpu.h"
 #include "platform/handler.h"
 #include "platform/numtext.h"
+#include "platform/prompter.h"
 #include "platform/tchart.h"
 #include "platform/tstringgrid.h"
 
@@ -50,7 +59,7 @@ TEST(FormatFloat, UsesTheUsersDecimalSeparator)
     QLocale::setDefault(saved);
 }
 
-TEST(StrToInt, FollowsThePlatformConversion)
+TEST(StrToInt, ReadsDecimalAndHexadecimalTextsWithinRange)
 {
     const struct {
         const char* text;
@@ -121,6 +130,51 @@ TEST(DefaultHandler, AddsAFullStopAfterCharactersSortingAfterIt)
     EXPECT_EQ(withFullStop(QStringLiteral("'' n'est pas une valeur entière correcte")),
               QStringLiteral("'' n'est pas une valeur entière correcte."));
     EXPECT_EQ(withFullStop(QString()), QString());
+}
+
+// Whatever a handler throws ends at the default handler's box, and the message loop goes on.
+TEST(DefaultHandler, ShowsEveryFailureOfAHandlerAndTheLoopGoesOn)
+{
+    const struct {
+        std::function<void()> raise;
+        const char* shown;
+        const char* what;
+    } cases[] = {
+        {[] { throw EConvertError(QStringLiteral("'x' n'est pas une valeur entière correcte")); },
+         "'x' n'est pas une valeur entière correcte.", "the program's own exception"},
+        {[] { throw std::bad_alloc(); }, "Mémoire insuffisante.", "memory running out"},
+        {[] { throw std::runtime_error("lecture impossible"); }, "lecture impossible.", "a library's failure"},
+        {[] { throw std::out_of_range("panneau 7"); }, "panneau 7.", "an index out of range"},
+        {[] { throw 42; }, "Erreur inattendue.", "something that is no exception class"},
+    };
+    ScriptedPrompter prompter;
+    setPrompter(&prompter);
+    for (const auto& c : cases) {
+        prompter.boxes.clear();
+        QPushButton button;
+        int clicks = 0;
+        QObject::connect(&button, &QPushButton::clicked, [&] {
+            ++clicks;
+            guarded(c.raise);
+        });
+        button.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+        // Two clicks from inside the running loop: the second one still reaches its handler.
+        QTimer::singleShot(0, &button, [&] {
+            QTest::mouseClick(&button, Qt::LeftButton);
+            QTest::mouseClick(&button, Qt::LeftButton);
+            QCoreApplication::exit(7);
+        });
+        EXPECT_EQ(QApplication::exec(), 7) << c.what;
+        EXPECT_EQ(clicks, 2) << c.what;
+        ASSERT_EQ(prompter.boxes.size(), 2u) << c.what;
+        for (const auto& box : prompter.boxes) {
+            EXPECT_EQ(box.text, QString::fromUtf8(c.shown)) << c.what;
+            EXPECT_EQ(box.caption, QStringLiteral("Orvaline B-V")) << c.what;
+            EXPECT_EQ(box.flags, MB_OK | MB_ICONERROR) << c.what;
+        }
+    }
+    setPrompter(nullptr);
 }
 
 TEST(StringGrid, StoresCellsApartFromTheShownRows)

@@ -68,7 +68,7 @@ TEST_F(Sort, OrdersEachTableByTheIntegerInColumnZero)
          {{"2", "30", "c"}, {"5", "10", "a"}, {"5", "20", "b"}},
          "equal keys keep their order"},
         {2, byX({"10", "9"}), byX({"9", "10"}), "integer order, not text"},
-        {3, byX({"4", "-12", "$A"}), byX({"-12", "4", "$A"}), "a negative x first; the key is the platform's integer"},
+        {3, byX({"4", "-12", "$A"}), byX({"-12", "4", "$A"}), "a negative x first; keys read as integers, $A is 10"},
         {2, byX({"9", "3", "1", "0"}), byX({"3", "9", "1", "0"}), "rows after n keep their place"},
         {5, byX({"", "", "8", "6", "7"}), byX({"", "", "6", "7", "8"}),
          "empty rows at the top stay, the rest is sorted"},

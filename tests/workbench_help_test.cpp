@@ -42,7 +42,7 @@ TEST(Link, PrefixesTheSchemeUnlessTheAddressHoldsItAnywhere)
     ouvrirlien(QStringLiteral("H\u0130TP://example.org"));
     EXPECT_EQ(scripted.urls.back(), QStringLiteral("http://H\u0130TP://example.org"));
 
-    // The platform's buffer holds 255 characters.
+    // At most 255 characters go to the browser.
     scripted.urls.clear();
     ouvrirlien(QStringLiteral("example.org/") + QString(400, QLatin1Char('a')));
     EXPECT_EQ(scripted.urls.back(), (QStringLiteral("http://example.org/") + QString(400, QLatin1Char('a'))).left(255));

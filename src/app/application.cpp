@@ -18,7 +18,7 @@ static void initResources()
 
 namespace {
 
-// The platform's own boxes and dialogs speak the language of the interface: "OK" / "Annuler".
+// Qt's own boxes and dialogs speak the language of the interface: "OK" / "Annuler".
 void loadFrenchDialogs()
 {
     QCoreApplication* app = QCoreApplication::instance();

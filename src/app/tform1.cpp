@@ -33,6 +33,7 @@ TForm1::~TForm1()
 
 void TForm1::buildComponents()
 {
+    // In the order of their numbers, panel::readOut first.
     const struct {
         const char* text;
         int width;
@@ -98,20 +99,9 @@ void TForm1::FormCreate()
     cercle->setVisible(false);
     imglegende = new TBitmap;
     imglegende->canvas()->setFontColor(Qt::white);
-    valfond = -10;
+    valfond = skyNotMeasured;
     nbmes = 0;
     TBitmap logo;
     logo.setImage(QImage(QStringLiteral(":/zorvik"), "BMP"));
     Image2->canvas()->draw(0, 0, logo);
-}
-
-TForm2* TForm1::helpWindow()
-{
-    if (Form2)
-        return Form2;
-    TForm2* found = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* f = qobject_cast<TForm2*>(w))
-            found = f;
-    return found;
 }

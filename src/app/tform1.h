@@ -18,6 +18,16 @@ namespace measure {
 struct Star;
 }
 
+// The status bar's panels, by what the handlers write in them.
+namespace panel {
+constexpr int readOut = 0; // the pointer's place and its pixel's value
+constexpr int sky = 1;
+constexpr int fwhm = 2;
+constexpr int width = 3; // the box's width
+constexpr int total = 4; // the total integration
+constexpr int fileName = 5;
+} // namespace panel
+
 // The main window. Its components are members by their layout names; the shared state of the
 // measurements and tables lives here, so every window starts from the start values.
 class TForm1 : public QMainWindow, public Ui::TForm1 {
@@ -35,7 +45,7 @@ public:
     QAction* Supprimerlaligne1 = nullptr;
     TOpenPictureDialog openpic;
 
-    // The help window; found among the application's windows when not set.
+    // The help window, set by whoever makes the two windows; without one the help entry does nothing.
     TForm2* Form2 = nullptr;
 
     // State shared by the handlers.
@@ -47,6 +57,9 @@ public:
     std::vector<float> profcol = std::vector<float>(641, 0.0f);
     std::vector<float> proflig = std::vector<float>(641, 0.0f);
     float valfond = 0.0f;
+    // valfond's start value: no sky level measured yet. Compared exactly, so any measured level
+    // differs from it, 0 included.
+    static constexpr float skyNotMeasured = -10;
     float demimax = 0.0f;
     float valfwhm = 0.0f;
     float pente = 0.0f;
@@ -92,8 +105,6 @@ public:
     void N1Click();
     void Onzorvikclick();
     void Quitter1Click();
-
-    TForm2* helpWindow();
 
 private:
     void buildComponents();

@@ -8,8 +8,6 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent)
     // Before the layout, so every component takes the window's font as it is made.
     applyWindowStyle(*this);
     setupUi(this);
-    // The generated layout sets a window's size only; its place on the screen is the layout's too.
-    move(328, 152);
     // Closing the main window ends the run even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
 }

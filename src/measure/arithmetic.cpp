@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/fpu.h"
+#include "platform/divide_round.h"
 
 namespace measure {
 

@@ -11,7 +11,7 @@ void TForm1::FWHM()
 
         const QString text = formatFloat(QStringLiteral("0.0"), valfwhm);
         recordStar(star, text);
-        bar->setPanelText(2, QStringLiteral("fwhm: ") + text);
+        bar->setPanelText(panel::fwhm, QStringLiteral("fwhm: ") + text);
         // On the displayed picture only, in the canvas's own font and opaque brush.
         drawLeader(*pic->canvas(), star, text);
     }

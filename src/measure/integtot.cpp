@@ -10,7 +10,7 @@ void TForm1::integtot()
     demimax = star.demimax;
     const float total = measure::totalAbove(profcol, xdeb, xfin, demimax);
     const long double result = total / 10000.0L;
-    bar->setPanelText(4, formatFloat(QStringLiteral("0.0"), result));
+    bar->setPanelText(panel::total, formatFloat(QStringLiteral("0.0"), result));
 
     const QString text = formatFloat(QStringLiteral("0.00"), result);
     recordStar(star, text);

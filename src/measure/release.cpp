@@ -22,7 +22,7 @@ void TForm1::picMouseUp(TMouseButton, TShiftState, int x, int y)
     xfin = x;
     yfin = y;
     Series1->clear();
-    bar->setPanelText(3, QStringLiteral("largeur: ") + intToStr(xfin - xdeb));
+    bar->setPanelText(panel::width, QStringLiteral("largeur: ") + intToStr(xfin - xdeb));
     if (optprof->isChecked())
         scan(xdeb, ydeb, xfin, yfin);
     if (optinteg->isChecked())

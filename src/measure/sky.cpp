@@ -1,7 +1,7 @@
 #include "app/tform1.h"
 #include "measure/arithmetic.h"
 #include "measure/picture_pixels.h"
-#include "platform/fpu.h"
+#include "platform/divide_round.h"
 #include "platform/numtext.h"
 
 void TForm1::fondciel()
@@ -12,7 +12,7 @@ void TForm1::fondciel()
     // 11 x 11 pixels and divides by 100.
     const int divisor = (yfin - ydeb) * (xfin - xdeb);
     valfond = static_cast<float>(checkedDivide(0.001L * sum, divisor));
-    bar->setPanelText(1, QStringLiteral("fond de ciel: ") + formatFloat(QStringLiteral("0.0"), valfond));
+    bar->setPanelText(panel::sky, QStringLiteral("fond de ciel: ") + formatFloat(QStringLiteral("0.0"), valfond));
     Series2->clear();
     Series3->clear();
 }

@@ -5,9 +5,7 @@
 
 bool TForm1::skyMeasured()
 {
-    // -10 is the start value and means "not measured"; the comparison is exact, so any measured
-    // level passes, 0 included.
-    if (valfond != -10)
+    if (valfond != skyNotMeasured)
         return true;
     prompter().messageBox(QStringLiteral("Il n'ya pas de mesure de fond de ciel"), QStringLiteral("Attention"),
                           MB_OK | MB_ICONERROR);

@@ -4,8 +4,8 @@
 
 namespace {
 
-// The system's French messages for the statuses our servers and this layer answer.
-QString systemText(HRESULT status)
+// The French messages for the statuses our servers and this layer answer.
+QString statusMessage(HRESULT status)
 {
     switch (status) {
     case E_NOINTERFACE:
@@ -50,7 +50,7 @@ QString cutTrailing(QString text)
 
 QString oleErrorText(HRESULT status)
 {
-    const QString text = cutTrailing(systemText(status));
+    const QString text = cutTrailing(statusMessage(status));
     if (!text.isEmpty())
         return text;
     return QStringLiteral("Erreur OLE ") +

@@ -11,8 +11,8 @@
 #include <QString>
 
 // Late-bound automation: objects answer calls by member name through a dispatch interface, as an
-// outside automation server does. Status codes keep the values of the platform they come from, so
-// a server and the program agree on them and the texts shown for them.
+// outside automation server does. Every status is one fixed 32-bit value shared by the servers and
+// the program, so both agree on it and on the text shown for it.
 using HRESULT = std::int32_t;
 using DISPID = std::int32_t;
 
@@ -37,7 +37,7 @@ constexpr std::uint16_t DISPATCH_PROPERTYGET = 0x2;
 constexpr std::uint16_t DISPATCH_PROPERTYPUT = 0x4;
 constexpr DISPID DISPID_PROPERTYPUT = -3;
 
-// Variant types, numbered as on the platform.
+// The kinds of value a variant holds, each by its fixed number.
 enum VARTYPE : std::uint16_t { VT_EMPTY = 0, VT_I4 = 3, VT_BSTR = 8, VT_DISPATCH = 9, VT_BOOL = 11 };
 
 class IDispatch;
@@ -95,7 +95,7 @@ public:
     const std::vector<DISPID>& namedArgs() const { return namedArgs_; }
 
 private:
-    // In the platform's order: the last argument first, the named ones ahead of all positional ones.
+    // Stored last first: the last argument first, the named ones ahead of all positional ones.
     std::vector<OleVariant> args_;
     std::vector<DISPID> namedArgs_;
 };
@@ -116,7 +116,7 @@ public:
                            ExcepInfo* excepInfo) = 0;
 };
 
-// A server's member table lookup: names compare without regard to case, as the platform's do.
+// A server's member table lookup: names compare without regard to case.
 HRESULT findMemberName(const QString& name, const std::vector<QString>& names, DISPID& id);
 
 // A server object whose members stand in a table: the name lookup and the checks of the call's kind
@@ -150,7 +150,7 @@ private:
 // Makes a new object of a registered server, or answers the failing status.
 using OleFactory = std::function<HRESULT(std::shared_ptr<IDispatch>& object)>;
 
-// The servers known by their programmatic identifiers, process-wide like the system's registry.
+// The servers known by their programmatic identifiers: one table for the whole process.
 class OleRegistry {
 public:
     static OleRegistry& system();
@@ -192,9 +192,9 @@ private:
     std::uint64_t key_ = 0;
 };
 
-// A new object of the server registered under progId in the system registry.
+// A new object of the server registered under progId in the process's table.
 OleVariant createOleObject(const QString& progId);
 
-// The text shown for a failing status: the system's message, trailing blanks and full stops cut,
+// The text shown for a failing status: its French message, trailing blanks and full stops cut,
 // or "Erreur OLE" and the status in eight hexadecimal digits where there is none.
 QString oleErrorText(HRESULT status);

@@ -76,7 +76,7 @@ void raise(Fault fault)
     if (fault == Fault::NotBitmap)
         notBitmap();
     if (fault == Fault::CutShort)
-        throw EReadError(QStringLiteral("Erreur de lecture du flux"));
+        throw EReadError(readErrorText());
 }
 
 bool knownHeaderSize(std::uint32_t size)

@@ -36,6 +36,16 @@ ORVALINE_EXCEPTION(EOutOfResources)
 
 #undef ORVALINE_EXCEPTION
 
+// Texts raised from more than one place.
+inline QString readErrorText()
+{
+    return QStringLiteral("Erreur de lecture du flux");
+}
+inline QString outOfMemoryText()
+{
+    return QStringLiteral("Mémoire insuffisante");
+}
+
 // An automation failure keeps the status code it came with.
 class EOleError : public Exception {
 public:

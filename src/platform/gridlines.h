@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "platform/table_shape.h"
+
 // Where the rows and columns of a string grid lie in its view. Each cell is followed by a grid line
 // one pixel wide, which belongs to the cell before it. The fixed rows stand at the top, below them the
 // rows from the top row on, up to the row count. The top row is not clamped: at or beyond the row
@@ -9,11 +11,11 @@
 struct GridLines {
     static constexpr int lineWidth = 1;
 
-    int rowCount = 100;
+    int rowCount = tables::rows;
     int fixedRows = 1;
     int topRow = 1;
     int rowHeight = 24;
-    int colCount = 3;
+    int colCount = tables::columns;
     int colWidth = 40;
 
     // The shown row at a height of the view, or -1 above it and in the blank area below the last row.

@@ -22,6 +22,11 @@ QString withFullStop(const QString& message)
     return message;
 }
 
+QString unknownFailureText()
+{
+    return QStringLiteral("Erreur inattendue");
+}
+
 void showException(const QString& message)
 {
     prompter().messageBox(withFullStop(message), applicationTitle(), MB_OK | MB_ICONERROR);

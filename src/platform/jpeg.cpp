@@ -56,8 +56,9 @@ struct Job {
     int components = 0;
 };
 
-// Runs libjpeg over the bytes or the file. Returns 0, or libjpeg's message code when it gave up. Only plain
-// C data lives between setjmp and the jump, so nothing is skipped when libjpeg jumps back.
+// Runs libjpeg over the bytes or the file. Returns 0, or libjpeg's message code when it gave up. libjpeg
+// gives up by jumping back to the setjmp below, out of its own frames and our callbacks, running no
+// destructor: no object that has one is alive at a libjpeg call (the colour table lives between two).
 int runDecoder(Job& job)
 {
     jpeg_decompress_struct cinfo;

@@ -26,8 +26,8 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
-    // Colour files are reduced to at most 236 colours (two-pass quantiser) when the screen showed
-    // 8 bits per pixel or fewer at start-up. Read once from the primary screen unless set.
+    // Colour files are reduced to at most 236 colours (two-pass quantiser) on a screen of 8 bits per
+    // pixel or fewer. Unless set, read from the primary screen at the first decoding and kept.
     static void setPalettedScreen(bool paletted);
     static bool palettedScreen();
 

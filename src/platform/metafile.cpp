@@ -249,7 +249,7 @@ QImage renderMetafile(const QByteArray& data, bool enhanced, const QSize& fitInt
     }
     QImage image(pixels, QImage::Format_RGB32);
     if (image.isNull())
-        throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));
+        throw EOutOfResources(outOfMemoryText());
     image.fill(Qt::white);
     QPainter painter(&image);
     renderer.render(&painter, target);

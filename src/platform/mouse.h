@@ -13,11 +13,13 @@ class QWidget;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
-// The flags a handler tests; only ssLeft matters to this program.
+// The keys and buttons held during a mouse event, and ssDouble on the second press of a double click.
+// The handlers test ssLeft only.
 enum TShiftFlag { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
 using TShiftState = int;
 
-// The platform knows the left, right and middle buttons; any other is no button of its own.
+// The program knows the left, right and middle buttons; any other gives none, and its events reach
+// no handler.
 std::optional<TMouseButton> toMouseButton(Qt::MouseButton button);
 TShiftState toShiftState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 

@@ -7,14 +7,14 @@
 #include <QLabel>
 #include <QRegularExpression>
 
-#include "platform/exceptions.h"
+#include "platform/handler.h"
 #include "platform/picture_files.h"
 #include "platform/prompter.h"
 
 namespace {
 
-// The patterns in an entry's parentheses, made case-blind as the file list of the platform is:
-// "*.jpg" also shows "X.JPG".
+// The patterns in an entry's parentheses, made case-blind: the list shows a file whatever the case
+// of its name, so "*.jpg" also shows "X.JPG".
 QStringList listPatterns(const QString& filter)
 {
     const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
@@ -84,12 +84,10 @@ std::optional<QString> TOpenPictureDialog::runRealDialog()
         grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
         QImage image;
-        try {
+        quietly([&] {
             if (QFileInfo(path).isFile())
                 image = previewPicture(path, preview->size());
-        } catch (const Exception&) {
-        } catch (const std::bad_alloc&) {
-        }
+        });
         if (image.isNull()) {
             preview->clear();
             return;

@@ -13,16 +13,15 @@ public:
     // Runs the dialog through the prompter; true with fileName() set when a file was picked.
     bool execute();
     QString fileName() const { return fileName_; }
-    // The file-type entries, "Tous (*.jpg;...)" first; filterIndex() counts from 1.
+    // The file-type entries, "Tous (*.jpg;...)" first.
     QStringList filters() const { return filters_; }
-    int filterIndex() const { return filterIndex_; }
-    void setFilterIndex(int i) { filterIndex_ = i; }
 
     // The real dialog (used by the program's own prompter).
     std::optional<QString> runRealDialog();
 
 private:
     QStringList filters_;
+    // The entry last chosen, counted from 1.
     int filterIndex_ = 1;
     QString fileName_;
 };

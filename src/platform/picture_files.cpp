@@ -59,7 +59,7 @@ QString openFailureReason(int error, const QString& path)
 {
     switch (error) {
     case ENOENT:
-        // The system tells a missing file from a missing folder.
+        // A missing folder has a reason of its own, apart from a missing file.
         if (!QFileInfo(path).absoluteDir().exists())
             return QStringLiteral("Le chemin d’accès spécifié est introuvable.");
         return QStringLiteral("Le fichier spécifié est introuvable.");
@@ -138,7 +138,7 @@ QByteArray readPictureFile(const QString& path)
             continue;
         if (n < 0) {
             ::close(fd);
-            throw EReadError(QStringLiteral("Erreur de lecture du flux"));
+            throw EReadError(readErrorText());
         }
         if (n == 0)
             break;

@@ -10,8 +10,8 @@
 // hold the frame of every camera (a 6000 x 4000 frame is 24).
 constexpr qint64 maxPicturePixels = 120'000'000;
 
-// The dialog's preview of a picture that can only be decoded whole stops at 4 megapixels (16 MB decoded),
-// so selecting any file in the dialog costs at most a few MB.
+// The dialog's preview decodes a picture that can only be decoded whole up to 4 megapixels, so
+// selecting any file in the dialog decodes at most 16 MB of pixels.
 constexpr qint64 maxWholePreviewPixels = 4'000'000;
 
 // Raises EInvalidGraphic naming the size when width x height is over maxPicturePixels.
@@ -30,15 +30,15 @@ QImage readWithQt(QIODevice& device, const char* format);
 constexpr qint64 maxPictureFileBytes = qint64(512) << 20;
 
 // Opens a picture file for reading, without blocking, and gives its descriptor. A file that cannot
-// be opened raises EFOpenError "Impossible d'ouvrir le fichier "<path>". <reason>" with the system's
-// reason in French; so do a file that is not a regular file and one larger than maxPictureFileBytes,
+// be opened raises EFOpenError "Impossible d'ouvrir le fichier "<path>". <reason>" with the reason
+// in French; so do a file that is not a regular file and one larger than maxPictureFileBytes,
 // each with its own reason.
 int openPictureFile(const QString& path);
 
 // Reads a whole picture file, opened as openPictureFile does.
 QByteArray readPictureFile(const QString& path);
 
-// The system's text, in French, for an errno value met while opening the file at path.
+// The reason, in French, for an errno value met while opening the file at path.
 QString openFailureReason(int error, const QString& path);
 
 // Where the folder part of a path ends: its last "/", "\" or ":", or -1.

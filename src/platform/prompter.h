@@ -8,7 +8,7 @@
 
 class TOpenPictureDialog;
 
-// Message box flags and answers, with the values of the platform they come from.
+// Message box flags and answers. The flags are one button set (the low four bits) and one icon.
 constexpr int MB_OK = 0x00;
 constexpr int MB_OKCANCEL = 0x01;
 constexpr int MB_ICONERROR = 0x10;

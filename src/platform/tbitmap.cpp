@@ -65,7 +65,8 @@ void TCanvas::lineTo(int x, int y)
     if (owner_.empty())
         return;
     QImage& image = owner_.imageForDrawing();
-    // Bresenham from the pen position, stopping before the end pixel as the platform's lines do.
+    // Bresenham from the pen position, stopping before the end pixel: a line leaves its end point
+    // to the line that starts there.
     const int dx = std::abs(x - from.x()), sx = from.x() < x ? 1 : -1;
     const int dy = -std::abs(y - from.y()), sy = from.y() < y ? 1 : -1;
     int err = dx + dy;

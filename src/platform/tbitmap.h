@@ -29,10 +29,8 @@ public:
     void setFontColor(const QColor& c) { fontColor_ = c; }
     BrushStyle brushStyle() const { return brushStyle_; }
     void setBrushStyle(BrushStyle s) { brushStyle_ = s; }
-    QColor brushColor() const { return brushColor_; }
     QColor penColor() const { return penColor_; }
     void setPenColor(const QColor& c) { penColor_ = c; }
-    QPoint penPos() const { return penPos_; }
 
     // Text with its top-left corner at (x, y), without anti-aliasing so drawn pixels are exact.
     void textOut(int x, int y, const QString& text);
@@ -68,7 +66,6 @@ public:
     // Takes the other's pixels, size and palette (shared until one is drawn on).
     void assign(const TBitmap& other) { setImage(other.image_); }
     void setImage(const QImage& image);
-    void clear() { setImage(QImage()); }
     const QImage& image() const { return image_; }
 
     // Loads a BMP file; a 0-byte file gives an empty bitmap. On failure the bitmap keeps its content.

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "platform/exceptions.h"
+#include "platform/handler.h"
 #include "platform/jpeg.h"
 #include "platform/metafile.h"
 #include "platform/picture_files.h"
@@ -53,11 +54,7 @@ const QImage& TImage::graphic() const
 {
     if (jpeg_) {
         // Reached from a paint event too, which nothing may leave: a decoding that fails shows nothing.
-        try {
-            graphic_ = jpeg_->bitmap();
-        } catch (const Exception&) {
-        } catch (const std::bad_alloc&) {
-        }
+        quietly([this] { graphic_ = jpeg_->bitmap(); });
         jpeg_.reset();
     }
     return graphic_;

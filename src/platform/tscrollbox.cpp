@@ -10,7 +10,7 @@
 TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent)
 {
     setWidgetResizable(false);
-    // The framework's default border: sunken, two pixels.
+    // A scroll box's border: sunken, two pixels.
     setFrameShape(QFrame::WinPanel);
     setFrameShadow(QFrame::Sunken);
     // The contents come after construction: the router is made when they arrive in the viewport.

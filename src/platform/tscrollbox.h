@@ -2,7 +2,7 @@
 
 #include <QScrollArea>
 
-// A scroll box with the framework's sunken border, whose scroll range counts only its shapes; the
+// A scroll box with a sunken border two pixels wide, whose scroll range counts only its shapes; the
 // picture in it fills the whole range, and at least the visible area. It routes the mouse of its
 // contents (platform/mouse.h).
 class TScrollBox : public QScrollArea {

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/tform1.h"
+#include "platform/table_shape.h"
 
 namespace {
 
@@ -48,9 +49,9 @@ void TForm1::Button1Click()
     // whenever the current image holds fewer of them. The shorter side goes on with empty texts.
     const int rows = std::max(nbmesv, nbmesb);
     for (int r = 1; r <= rows; ++r) {
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < tables::columns; ++c)
             xlappli.put(cells, {r + 2, c + 1}, r <= nbmesv ? grillv->cell(c, r) : QString());
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < tables::columns; ++c)
             xlappli.put(cells, {r + 2, c + 4}, r <= nbmesb ? grillb->cell(c, r) : QString());
     }
 }

@@ -1,11 +1,12 @@
 #include "app/tform1.h"
 #include "platform/numtext.h"
+#include "platform/table_shape.h"
 
 namespace {
 
 void exchangeRows(TStringGrid* grid, int r)
 {
-    for (int col = 0; col < 3; ++col) {
+    for (int col = 0; col < tables::columns; ++col) {
         const QString upper = grid->cell(col, r);
         const QString lower = grid->cell(col, r + 1);
         grid->setCell(col, r, lower);

@@ -3,22 +3,21 @@
 #include "app/tform1.h"
 #include "platform/numtext.h"
 #include "platform/prompter.h"
+#include "platform/table_shape.h"
 
 namespace {
 
-// Rows 0 to 100 go across, one more than the tables show, empty cells included.
-constexpr int transferredRows = 101;
-
 void copyRow(TStringGrid* grid, int from, int to)
 {
-    for (int col = 0; col < 3; ++col)
+    for (int col = 0; col < tables::columns; ++col)
         grid->setCell(col, to, grid->cell(col, from));
 }
 
 void transfer(TStringGrid* from, TStringGrid* to)
 {
-    for (int row = 0; row < transferredRows; ++row)
-        for (int col = 0; col < 3; ++col)
+    // Empty cells included.
+    for (int row = 0; row <= tables::lastRow; ++row)
+        for (int col = 0; col < tables::columns; ++col)
             to->setCell(col, row, from->cell(col, row));
 }
 
@@ -67,7 +66,7 @@ void TForm1::Supprimerlaligne1Click()
     for (int i = r; i < last; ++i)
         copyRow(gril, i + 1, i);
     if (star)
-        for (int col = 0; col < 3; ++col)
+        for (int col = 0; col < tables::columns; ++col)
             gril->setCell(col, last, QString());
 
     gril->setRowCount(gril->rowCount() - 1);

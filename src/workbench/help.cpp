@@ -8,7 +8,7 @@ namespace {
 // The maker's page, kept without its scheme.
 const char* const makerAddress = "orvaline.example.org";
 
-// The platform's buffer holds 255 characters and the terminating zero.
+// The browser is given at most 255 characters of an address.
 constexpr int maxAddressLength = 255;
 
 // Only A to Z are lowered; every other character stays as it is.
@@ -39,10 +39,10 @@ bool ouvrirlien(const QString& address)
 
 void TForm1::N1Click()
 {
-    if (TForm2* help = helpWindow()) {
-        help->show();
-        help->raise();
-        help->activateWindow();
+    if (Form2) {
+        Form2->show();
+        Form2->raise();
+        Form2->activateWindow();
     }
 }
 
@@ -57,7 +57,7 @@ void TForm1::Quitter1Click()
                                              QStringLiteral("Fin de session"), MB_OKCANCEL | MB_ICONQUESTION);
     if (answer != IDOK)
         return;
-    if (TForm2* help = helpWindow())
-        help->close();
+    if (Form2)
+        Form2->close();
     close();
 }

@@ -3,6 +3,7 @@
 #include "app/tform1.h"
 #include "platform/jpeg.h"
 #include "platform/picture_files.h"
+#include "platform/table_shape.h"
 #include "platform/timage.h"
 
 void TForm1::Ouvrir1Click()
@@ -18,7 +19,7 @@ void TForm1::Ouvrir1Click()
     PageControl2->setCurrentWidget(TabSheet4);
     PageControl1->setCurrentWidget(TabSheet1);
     const QString path = openpic.fileName();
-    bar->setPanelText(5, path.mid(lastFolderSeparator(path) + 1));
+    bar->setPanelText(panel::fileName, path.mid(lastFolderSeparator(path) + 1));
 
     // Byte for byte: ".JPG" and ".jpeg" take the bitmap road.
     if (pictureExtension(path) == QLatin1String(".jpg")) {
@@ -42,8 +43,8 @@ void TForm1::convertjpg(const QString& fileName)
 
 void TForm1::videgrill()
 {
-    for (int row = 0; row <= 100; ++row)
-        for (int col = 0; col <= 2; ++col)
+    for (int row = 0; row <= tables::lastRow; ++row)
+        for (int col = 0; col < tables::columns; ++col)
             gril->setCell(col, row, QString());
     gril->setCell(0, 0, QStringLiteral("x"));
     gril->setCell(1, 0, QStringLiteral("y"));

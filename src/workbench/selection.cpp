@@ -24,6 +24,6 @@ void TForm1::onmousemove(TShiftState shift, int x, int y)
         return;
     }
     const int v = pic->canvas()->pixel(x, y);
-    bar->setPanelText(0, QStringLiteral("x:") + intToStr(x) + QStringLiteral("  y:") + intToStr(y) +
-                             QStringLiteral("  I:") + intToStr(v));
+    bar->setPanelText(panel::readOut, QStringLiteral("x:") + intToStr(x) + QStringLiteral("  y:") + intToStr(y) +
+                                          QStringLiteral("  I:") + intToStr(v));
 }

@@ -1,4 +1,4 @@
-#include "platform/fpu.h"
+#include "platform/divide_round.h"
 
 #include <cfenv>
 #include <cmath>
