@@ -12,6 +12,8 @@
 #include "platform/tstatusbar.h"
 #include "platform/tstringgrid.h"
 #include "support/fixtures.h"
+#include "support/scoped.h"
+#include "support/star_fields.h"
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -174,8 +176,7 @@ TEST_F(Measure, BoxesWithoutExtentOrDrawnBackwards)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        SetUp();
-        prompter.boxes.clear();
+        freshWindow();
         QImage image = uniformImage(100, 100, qRgb(200, 200, 200));
         image.setPixel(c.from, c.startPixel);
         load(image);
@@ -197,9 +198,7 @@ TEST_F(Measure, BoxesWithoutExtentOrDrawnBackwards)
             const std::vector<QPointF> sky{{std::min(0.0, end), -10}, {std::max(0.0, end), -10}};
             EXPECT_EQ(points(form->Series2), sky) << "from 0 to the width, kept in ascending x";
         }
-        TearDown();
     }
-    SetUp();
 }
 
 TEST_F(Measure, PixelsBeyondTheImageCountMinusOne)
@@ -269,11 +268,9 @@ TEST_F(Measure, SkyLevelOverGreyTwenty)
     EXPECT_EQ(panel(1), QStringLiteral("fond de ciel: 1321.5"));
     EXPECT_TRUE(prompter.boxes.empty());
 
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const ScopedLocale french(ScopedLocale::french());
     drag({450, 450}, {460, 460}); // a press inside the last frame would start no box
     EXPECT_EQ(panel(1), QStringLiteral("fond de ciel: 1592,2"));
-    QLocale::setDefault(saved);
 }
 
 // A sky of grey about 24 with independent noise in each channel, from a fixed seed.
@@ -460,12 +457,10 @@ TEST_F(Measure, TotalIntegrationExample)
     EXPECT_EQ(form->imgbrute->image(), image);
     EXPECT_EQ(earlier.image(), image);
 
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const ScopedLocale french(ScopedLocale::french());
     drag({20, 30}, {24, 31});
     EXPECT_EQ(cell(2, 2), QStringLiteral("0,02"));
     EXPECT_EQ(panel(4), QStringLiteral("0,0"));
-    QLocale::setDefault(saved);
 }
 
 TEST_F(Measure, PeaksOfEqualValuesAndNoPeak)
@@ -609,7 +604,7 @@ TEST_F(Measure, TheHundredthStarGoesIntoRowHundred)
     } cases[] = {{&TForm1::optinttot, "0.02", 96}, {&TForm1::optfwhm, "1.0", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        SetUp();
+        freshWindow();
         form->valfond = 10;
         (form.get()->*c.mode)->setChecked(true);
         for (int star = 1; star <= 100; ++star) {
@@ -624,9 +619,7 @@ TEST_F(Measure, TheHundredthStarGoesIntoRowHundred)
         EXPECT_EQ(cell(2, 100), QString::fromLatin1(c.value));
         EXPECT_EQ(cell(0, 101), QString());
         EXPECT_EQ(form->gril->topRow(), c.topRow);
-        TearDown();
     }
-    SetUp();
 }
 
 TEST_F(Measure, WidthAtHalfMaximum)
@@ -662,11 +655,9 @@ TEST_F(Measure, WidthAtHalfMaximum)
 
     // Later boxes read the annotation on the picture: start again from the clean image.
     load(image);
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const ScopedLocale french(ScopedLocale::french());
     drag({20, 30}, {30, 31});
     EXPECT_EQ(panel(2), QStringLiteral("fwhm: 3,0"));
-    QLocale::setDefault(saved);
 }
 
 TEST_F(Measure, WidthAtHalfMaximumEdgeCases)
@@ -716,18 +707,21 @@ QImage placeImage()
 
 TEST_F(Measure, DiagonalProfile)
 {
+    // Each point's x is its distance from the start, the square root of across^2 + down^2 (given
+    // after each figure) rounded to the nearest float.
     struct Case {
         QPoint from, to;
         std::vector<int> rows;
+        std::vector<float> distances;
     };
     const Case cases[] = {
-        {{0, 0}, {2, 1}, {0, 0}},
-        {{0, 0}, {4, 2}, {0, 0, 1, 2}},
-        {{10, 10}, {13, 20}, {10, 13, 17}},
-        {{10, 20}, {13, 10}, {20, 17, 13}},
-        {{5, 7}, {10, 7}, {7, 7, 7, 7, 7}},
-        {{0, 0}, {2, 10}, {0, 5}},
-        {{20, 20}, {24, 30}, {20, 22, 25, 28}},
+        {{0, 0}, {2, 1}, {0, 0}, {0, 1}},
+        {{0, 0}, {4, 2}, {0, 0, 1, 2}, {0, 1, 2.23606801f /* 5 */, 3.60555124f /* 13 */}},
+        {{10, 10}, {13, 20}, {10, 13, 17}, {0, 3.1622777f /* 10 */, 7.28010988f /* 53 */}},
+        {{10, 20}, {13, 10}, {20, 17, 13}, {0, 3.1622777f /* 10 */, 7.28010988f /* 53 */}},
+        {{5, 7}, {10, 7}, {7, 7, 7, 7, 7}, {0, 1, 2, 3, 4}},
+        {{0, 0}, {2, 10}, {0, 5}, {0, 5.09901953f /* 26 */}},
+        {{20, 20}, {24, 30}, {20, 22, 25, 28}, {0, 2.23606801f /* 5 */, 5.38516474f /* 29 */, 8.54400349f /* 73 */}},
     };
     load(placeImage());
     form->optprof->setChecked(true);
@@ -740,9 +734,7 @@ TEST_F(Measure, DiagonalProfile)
             const int x = c.from.x() + i, y = c.rows[i];
             const int value = static_cast<int>(std::lround(form->Series1->yValue(i) * 1000));
             EXPECT_EQ(value, x + 256 * y) << "column " << x;
-            const int across = x - c.from.x(), down = y - c.from.y();
-            EXPECT_EQ(form->Series1->xValue(i),
-                      static_cast<float>(std::sqrt(static_cast<long double>(across * across + down * down))));
+            EXPECT_EQ(form->Series1->xValue(i), c.distances[i]) << "column " << x;
         }
     }
     EXPECT_TRUE(prompter.boxes.empty());
@@ -795,23 +787,12 @@ TEST_F(Measure, DiagonalProfileValues)
 
 namespace {
 
-// Three round stars on a sky of about 20 grey, the brightest first.
+// Three round stars on a sky of 20 grey, the brightest first.
 QImage starField()
 {
-    QImage image(300, 200, QImage::Format_RGB32);
-    const struct {
-        int x, y;
-        double peak;
-    } stars[] = {{60, 50, 200}, {150, 120, 120}, {240, 60, 60}};
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            double v = 20;
-            for (const auto& s : stars)
-                v += s.peak * std::exp(-((x - s.x) * (x - s.x) + (y - s.y) * (y - s.y)) / 18.0);
-            const int g = std::min(255, static_cast<int>(v));
-            image.setPixel(x, y, qRgb(g, g, g));
-        }
-    return image;
+    return roundStarField(
+        300, 200, {{60, 50, 200}, {150, 120, 120}, {240, 60, 60}}, 18.0, [](int, int) { return 20.0; },
+        [](int g) { return qRgb(g, g, g); });
 }
 
 TEST_F(Measure, MainRoadSkyThenThreeStars)

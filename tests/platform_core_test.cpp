@@ -10,6 +10,7 @@
 #include "platform/numtext.h"
 #include "platform/tchart.h"
 #include "platform/tstringgrid.h"
+#include "support/scoped.h"
 
 namespace {
 
@@ -43,11 +44,9 @@ TEST(FormatFloat, RoundsFromEighteenDigitsHalfAwayFromZero)
 
 TEST(FormatFloat, UsesTheUsersDecimalSeparator)
 {
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const ScopedLocale french(ScopedLocale::french());
     EXPECT_EQ(formatFloat(QStringLiteral("0.00"), 150.0L / 10000), QStringLiteral("0,02"));
     EXPECT_EQ(formatFloat(QStringLiteral("0.0"), 3.0L), QStringLiteral("3,0"));
-    QLocale::setDefault(saved);
 }
 
 TEST(StrToInt, FollowsThePlatformConversion)
