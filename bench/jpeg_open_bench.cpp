@@ -23,8 +23,8 @@
 
 #include "app/application.h"
 #include "app/tform1.h"
-#include "support/scripted_prompter.h"
 #include "ratio_reporter.h"
+#include "support/scripted_prompter.h"
 #include "support/star_fields.h"
 
 namespace {

@@ -169,7 +169,9 @@ protected:
     // The menu the last step dropped: any new window of the program.
     bool waitForMenu(const QStringList& before)
     {
-        return !waitForNewWindow(before, [](const QString&) { return true; }, 5000).isEmpty();
+        return !waitForNewWindow(
+                    before, [](const QString&) { return true; }, 5000)
+                    .isEmpty();
     }
     void open(const QString& path)
     {

@@ -206,13 +206,11 @@ TEST_F(Measure, PixelsBeyondTheImageCountMinusOne)
     load(uniformImage(20, 20, qRgb(255, 255, 255)));
     form->optinteg->setChecked(true);
     drag({18, 18}, {21, 19});
-    EXPECT_EQ(form->profcol[18], static_cast<float>(2.0L * white / 1000));
+    EXPECT_EQ(form->profcol[18], 33554.4296875f) << "two white pixels (16777215) over 1000";
     EXPECT_EQ(form->profcol[20], -0.002f);
-    float row = white;
-    row += white;
-    row += -1;
-    row += -1;
-    EXPECT_EQ(form->proflig[18], static_cast<float>(row / 3000.0L));
+    // Two white pixels and two beyond the image at -1, summed in single precision (33554428), over
+    // the 3 columns x 1000.
+    EXPECT_EQ(form->proflig[18], 11184.8095703125f);
 }
 
 TEST_F(Measure, ProfilesReachEveryColumnAndRowOfTheBox)
@@ -224,8 +222,8 @@ TEST_F(Measure, ProfilesReachEveryColumnAndRowOfTheBox)
     drag({700, 800}, {702, 801});
     ASSERT_GE(form->profcol.size(), 703u);
     ASSERT_GE(form->proflig.size(), 802u);
-    EXPECT_EQ(form->profcol[702], static_cast<float>(2.0L * white / 1000));
-    EXPECT_EQ(form->proflig[801], static_cast<float>(3.0L * white / 2000));
+    EXPECT_EQ(form->profcol[702], 33554.4296875f) << "two white pixels over 1000";
+    EXPECT_EQ(form->proflig[801], 25165.822265625f) << "three white pixels over 2 columns x 1000";
     EXPECT_EQ(form->profcol[699], 0.0f);
     EXPECT_EQ(form->Series1->count(), 3);
 
@@ -323,7 +321,8 @@ TEST_F(Measure, SkyBoxesDrawnBackwardsOrOverTheEdge)
     } cases[] = {
         {{30, 30}, {20, 20}, 0.0f, "both ways backwards: nothing summed"},
         {{30, 30}, {20, 40}, 0.0f, "one way backwards: no minus sign"},
-        {{48, 48}, {51, 49}, static_cast<float>(0.001L * (2 * 2 * 1315860 - 4) / 3), "four pixels beyond the edge"},
+        // 0.001 x (4 grey pixels of 1315860 + 4 beyond the edge at -1) / 3, to the nearest float.
+        {{48, 48}, {51, 49}, 1754.4786376953125f, "four pixels beyond the edge"},
     };
     for (const auto& c : cases) {
         drag(c.from, c.to);
@@ -740,8 +739,8 @@ TEST_F(Measure, DiagonalProfile)
     EXPECT_TRUE(prompter.boxes.empty());
 
     drag({10, 10}, {13, 20});
-    EXPECT_EQ(form->pente, static_cast<float>(10.0L / 3));
-    EXPECT_EQ(form->ordonnee, static_cast<float>(-70.0L / 3));
+    EXPECT_EQ(form->pente, 3.33333325f) << "10 / 3 to the nearest float";
+    EXPECT_EQ(form->ordonnee, -23.333334f) << "-70 / 3 to the nearest float";
 }
 
 TEST_F(Measure, DiagonalProfileFailuresAndBackwards)
@@ -777,7 +776,7 @@ TEST_F(Measure, DiagonalProfileValues)
     form->optprof->setChecked(true);
     drag({0, 0}, {3, 0});
     const std::vector<QPointF> plotted{
-        {0, static_cast<double>(255 / 1000.0L)}, {1, static_cast<double>(white / 1000.0L)}, {2, -0.001}};
+        {0, 0.255}, {1, 16777.215}, {2, -0.001}}; // red 255, white, beyond the image: each over 1000
     EXPECT_EQ(points(form->Series1), plotted);
     EXPECT_DOUBLE_EQ(form->Series1->yValue(0), 0.255);
     EXPECT_DOUBLE_EQ(form->Series1->yValue(1), 16777.215);

@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include "platform/tchart.h"
 #include "platform/tstringgrid.h"
 #include "support/scoped.h"
+#include "support/scripted_prompter.h"
 
 namespace {
 
@@ -47,6 +49,24 @@ TEST(FormatFloat, UsesTheUsersDecimalSeparator)
     const ScopedLocale french(ScopedLocale::french());
     EXPECT_EQ(formatFloat(QStringLiteral("0.00"), 150.0L / 10000), QStringLiteral("0,02"));
     EXPECT_EQ(formatFloat(QStringLiteral("0.0"), 3.0L), QStringLiteral("3,0"));
+}
+
+// A test that stops at a failed assertion with the French locale and a scripted prompter in place.
+void frenchTestThatStopsEarly()
+{
+    const ScopedLocale french(ScopedLocale::french());
+    ScriptedPrompter scripted;
+    const ScopedPrompter installed(scripted);
+    ASSERT_EQ(formatFloat(QStringLiteral("0.0"), 3.0L), QStringLiteral("3,0"));
+    FAIL() << "stopped early";
+}
+
+TEST(FormatFloat, ATestThatStopsEarlyLeavesTheDefaultsToTheNextOne)
+{
+    const Prompter* before = &prompter();
+    EXPECT_FATAL_FAILURE(frenchTestThatStopsEarly(), "stopped early");
+    EXPECT_EQ(formatFloat(QStringLiteral("0.0"), 3.0L), QStringLiteral("3.0"));
+    EXPECT_EQ(&prompter(), before);
 }
 
 TEST(StrToInt, FollowsThePlatformConversion)

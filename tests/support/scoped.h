@@ -51,8 +51,7 @@ private:
 };
 
 // A setting read and written through a pair of functions, such as the decoder's screen depth.
-template <class T>
-class ScopedSetting {
+template <class T> class ScopedSetting {
 public:
     ScopedSetting(T (*get)(), void (*set)(T), T value) : set_(set), saved_(get()) { set_(value); }
     ~ScopedSetting() { set_(saved_); }

@@ -48,9 +48,9 @@ QString run(const QString& program, const QStringList& args, int timeoutMs)
 
 QStringList windowsOf(qint64 pid)
 {
-    const QString ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                         QStringLiteral("--pid"), QString::number(pid),
-                                                         QStringLiteral("--name"), QString()});
+    const QString ids = run(QStringLiteral("xdotool"),
+                            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                             QString::number(pid), QStringLiteral("--name"), QString()});
     return ids.isEmpty() ? QStringList() : ids.split(QLatin1Char('\n'));
 }
 
