@@ -23,9 +23,9 @@
 
 #include "app/application.h"
 #include "app/tform1.h"
-#include "platform/prompter.h"
 #include "ratio_reporter.h"
-#include "star_fields.h"
+#include "support/scripted_prompter.h"
+#include "support/star_fields.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ private:
 void openThroughWindow(benchmark::State& state, const Field& field)
 {
     ScriptedPrompter prompter;
-    setPrompter(&prompter);
+    const ScopedPrompter installed(prompter);
     const QString path = fieldPath(field);
     auto form = std::make_unique<TForm1>();
     double peak = 0;
@@ -100,7 +100,6 @@ void openThroughWindow(benchmark::State& state, const Field& field)
         state.SkipWithError(prompter.boxes.back().text.toUtf8().constData());
     state.counters["peak_MB"] = peak;
     form.reset();
-    setPrompter(nullptr);
 }
 
 // The in-memory limit: the file read whole, decoded with the window's settings into one buffer.
@@ -176,7 +175,7 @@ void measureOneBox(TForm1& form, QPoint from, QPoint to)
 void BM_MemoryOpenAndOneBox(benchmark::State& state)
 {
     ScriptedPrompter prompter;
-    setPrompter(&prompter);
+    const ScopedPrompter installed(prompter);
     const QString path = fieldPath(fields[0]);
     long growth = 0;
     double decoded = 0;
@@ -193,7 +192,6 @@ void BM_MemoryOpenAndOneBox(benchmark::State& state)
         state.SkipWithError(prompter.boxes.back().text.toUtf8().constData());
     state.counters["resident_growth_MB"] = double(growth) / 1024;
     state.counters["decoded_copies"] = decoded > 0 ? double(growth) * 1024 / decoded : 0;
-    setPrompter(nullptr);
 }
 BENCHMARK(BM_MemoryOpenAndOneBox)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -217,7 +215,7 @@ void BM_MemoryRefuseClaimedGiant(benchmark::State& state)
         file.write(bytes);
     }
     ScriptedPrompter prompter;
-    setPrompter(&prompter);
+    const ScopedPrompter installed(prompter);
     TForm1 form;
     long growth = 0;
     for (auto _ : state) {
@@ -230,7 +228,6 @@ void BM_MemoryRefuseClaimedGiant(benchmark::State& state)
         !prompter.boxes.back().text.startsWith(QStringLiteral("Image trop grande")))
         state.SkipWithError("the claimed giant was not refused");
     state.counters["resident_growth_MB"] = double(growth) / 1024;
-    setPrompter(nullptr);
 }
 BENCHMARK(BM_MemoryRefuseClaimedGiant)->Unit(benchmark::kMillisecond)->Iterations(20);
 

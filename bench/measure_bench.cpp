@@ -15,9 +15,9 @@
 
 #include "app/application.h"
 #include "app/tform1.h"
-#include "platform/prompter.h"
 #include "ratio_reporter.h"
-#include "star_fields.h"
+#include "support/scripted_prompter.h"
+#include "support/star_fields.h"
 
 namespace {
 
@@ -43,11 +43,10 @@ TForm1& opened(const QString& name)
         else
             starfield::writeBmp(path);
         ScriptedPrompter prompter;
-        setPrompter(&prompter);
+        const ScopedPrompter installed(prompter);
         prompter.files.push_back(path);
         form = std::make_unique<TForm1>();
         form->Ouvrir1->trigger();
-        setPrompter(nullptr);
     }
     return *form;
 }

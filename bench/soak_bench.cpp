@@ -11,8 +11,8 @@
 
 #include "app/application.h"
 #include "app/tform1.h"
-#include "platform/prompter.h"
-#include "star_fields.h"
+#include "support/scripted_prompter.h"
+#include "support/star_fields.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     initApplication();
     ScriptedPrompter prompter;
-    setPrompter(&prompter);
+    const ScopedPrompter installed(prompter);
     QTemporaryDir dir;
     const QString files[4] = {dir.filePath(QStringLiteral("v.bmp")), dir.filePath(QStringLiteral("b.bmp")),
                               dir.filePath(QStringLiteral("v.jpg")), dir.filePath(QStringLiteral("b.jpg"))};
@@ -111,6 +111,5 @@ int main(int argc, char** argv)
     std::printf("soak: tables and counts %s (nbmes %d, nbmesv %d, nbmesb %d)\n",
                 consistent ? "consistent" : "INCONSISTENT", form.nbmes, form.nbmesv, form.nbmesb);
     std::printf("soak ratio end/warm: %.3f\n", warm ? double(end) / double(warm) : 0.0);
-    setPrompter(nullptr);
     return consistent && end - warm <= 16384 ? 0 : 1;
 }

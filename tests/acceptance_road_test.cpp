@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include <QDir>
 #include <QFile>
@@ -14,11 +15,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include "app/tform1.h"
+#include "platform/image_pixels.h"
 #include "platform/numtext.h"
+#include "support/office_processes.h"
 #include "support/office_profile.h"
+#include "support/star_fields.h"
 #include "support/xsession.h"
 
 // The whole road as a user takes it, in the real program under X, with real pointer and key input:
@@ -26,32 +29,20 @@
 // to B; export; then read the Calc sheet back and compare it with values computed here from the pixels.
 namespace {
 
-struct Star {
-    int x, y;
-    double amplitude;
-};
-
-const Star stars[] = {{212, 150, 170}, {84, 72, 200}, {318, 226, 140}};
+const std::vector<RoundStar> stars = {{212, 150, 170}, {84, 72, 200}, {318, 226, 140}};
 const QRect skyBox(20, 250, 40, 40);
 
+// The three stars on a sky of 30 to 34, in green (channel 1) or in blue (channel 2).
 QImage starField(int channel)
 {
-    QImage image(400, 300, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            double level = 30 + ((x * 7 + y * 13) % 5);
-            for (const Star& s : stars)
-                level += s.amplitude * std::exp(-((x - s.x) * (x - s.x) + (y - s.y) * (y - s.y)) / 8.0);
-            const int v = std::min(255, int(level));
-            image.setPixel(x, y, channel == 1 ? qRgb(v / 4, v, v / 4) : qRgb(0, 0, v));
-        }
-    return image;
+    return roundStarField(
+        400, 300, stars, 8.0, [](int x, int y) { return 30.0 + (x * 7 + y * 13) % 5; },
+        [channel](int v) { return channel == 1 ? qRgb(v / 4, v, v / 4) : qRgb(0, 0, v); });
 }
 
 int value(const QImage& image, int x, int y)
 {
-    const QRgb c = image.pixel(x, y);
-    return qRed(c) + 256 * qGreen(c) + 65536 * qBlue(c);
+    return colorValue(image.pixel(x, y));
 }
 
 // The sky level of a box, from its corners.
@@ -124,50 +115,63 @@ Places places()
 
 class Road : public ::testing::Test {
 protected:
+    // The X server queues the pointer and key events in the order sent and the program reads them in
+    // that order, so a step waits only where the program must first open something: a menu, a dialog.
     void xdo(const QStringList& args) { xsession::run(QStringLiteral("xdotool"), args); }
-    void pause(int ms = 400) { QThread::msleep(ms); }
-    void moveTo(QPoint p) { xdo({"mousemove", "--window", window, QString::number(p.x()), QString::number(p.y())}); }
+    void moveTo(QPoint p)
+    {
+        xdo({"mousemove", "--sync", "--window", window, QString::number(p.x()), QString::number(p.y())});
+    }
     void click(QPoint p)
     {
         moveTo(p);
-        pause(150);
         xdo({"click", "1"});
-        pause();
     }
     // A drag over the picture from one image point to another, with moves between.
     void drag(QPoint from, QPoint to)
     {
         moveTo(where.pic + from);
-        pause(150);
         xdo({"mousedown", "1"});
-        pause(100);
-        for (int k = 1; k <= 4; ++k) {
+        for (int k = 1; k <= 4; ++k)
             moveTo(where.pic + from + (to - from) * k / 4);
-            pause(60);
-        }
         xdo({"mouseup", "1"});
-        pause();
     }
-    QStringList programWindows()
+    QStringList programWindows() { return xsession::windowsOf(programPid); }
+    // A window of the program that `before` did not hold, for which `wanted` holds.
+    QString waitForNewWindow(const QStringList& before, const std::function<bool(const QString&)>& wanted,
+                             int timeoutMs)
     {
-        const QString ids =
-            xsession::run(QStringLiteral("xdotool"),
-                          {"search", "--onlyvisible", "--pid", QString::number(program.processId()), "--name", ""});
-        return ids.isEmpty() ? QStringList() : ids.split(QLatin1Char('\n'));
+        QString found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const QString& id : programWindows())
+                    if (!before.contains(id) && wanted(id)) {
+                        found = id;
+                        return true;
+                    }
+                return false;
+            },
+            timeoutMs);
+        return found;
     }
     // The file dialog: a new window of the program, wider than any menu.
-    QString waitForDialog(const QStringList& before, int timeoutMs = 15000)
+    QString waitForDialog(const QStringList& before, int timeoutMs)
     {
-        for (int waited = 0; waited < timeoutMs; waited += 200, pause(200))
-            for (const QString& id : programWindows()) {
-                if (before.contains(id))
-                    continue;
+        return waitForNewWindow(
+            before,
+            [&](const QString& id) {
                 const QString geometry = xsession::run(QStringLiteral("xdotool"), {"getwindowgeometry", id});
                 const auto m = QRegularExpression(QStringLiteral("Geometry: (\\d+)x")).match(geometry);
-                if (m.hasMatch() && m.captured(1).toInt() > 300)
-                    return id;
-            }
-        return QString();
+                return m.hasMatch() && m.captured(1).toInt() > 300;
+            },
+            timeoutMs);
+    }
+    // The menu the last step dropped: any new window of the program.
+    bool waitForMenu(const QStringList& before)
+    {
+        return !waitForNewWindow(
+                    before, [](const QString&) { return true; }, 5000)
+                    .isEmpty();
     }
     void open(const QString& path)
     {
@@ -175,65 +179,52 @@ protected:
         // "&Fichier" then "&Ouvrir": by the keys first, then by the pointer if the keys went astray.
         QString dialog;
         for (int attempt = 0; attempt < 3 && dialog.isEmpty(); ++attempt) {
-            click(where.statusBar); // gives the window the keyboard, as a user's first click does
+            click(where.statusBar);
+            // Keys go to the focused window; with no window manager nothing else gives it the focus.
+            xdo({"windowfocus", "--sync", window});
             if (attempt == 0) {
                 xdo({"key", "alt+f"});
-                pause();
-                xdo({"key", "o"});
+                if (waitForMenu(before))
+                    xdo({"key", "o"});
             } else {
                 click(where.fileMenu);
-                click(where.openEntry);
+                if (waitForMenu(before))
+                    click(where.openEntry);
             }
             dialog = waitForDialog(before, 6000);
             if (dialog.isEmpty())
                 xdo({"key", "Escape"});
         }
         ASSERT_FALSE(dialog.isEmpty()) << "the file dialog did not open";
-        pause(800);
+        xdo({"windowfocus", "--sync", dialog});
         xdo({"type", "--delay", "20", path});
-        pause(200);
         xdo({"key", "Return"});
-        for (int waited = 0; programWindows().contains(dialog) && waited < 15000; waited += 200)
-            pause(200);
-        ASSERT_FALSE(programWindows().contains(dialog)) << "the file dialog did not close";
-        pause(800);
+        // The picture is read before the program takes the next event, so the steps after this one
+        // meet the opened picture.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !programWindows().contains(dialog); }, 15000))
+            << "the file dialog did not close";
     }
     void measureImage(const QString& name)
     {
         drag(skyBox.topLeft(), skyBox.bottomRight() + QPoint(1, 1));
         xsession::screenshot(name + QStringLiteral("_2_sky"));
         click(where.inttot);
-        for (const Star& s : stars)
+        for (const RoundStar& s : stars)
             drag(QPoint(s.x - 7, s.y - 7), QPoint(s.x + 7, s.y + 7));
         xsession::screenshot(name + QStringLiteral("_3_stars"));
     }
-    // The pipe of the office that this run's program started: its name carries the program's pid, so
-    // offices of other runs on the machine are never taken for it.
+    // The pipe of the office that this run's program started.
     QString officePipe()
     {
-        const QRegularExpression accept(
-            QStringLiteral("accept=pipe,name=(orvaline%1_[^;,\\s]+)").arg(program.processId()));
-        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-            if (!cmdline.open(QIODevice::ReadOnly))
-                continue;
-            const QString text = QString::fromUtf8(cmdline.readAll()).replace(QChar(0), QChar(' '));
-            const auto m = accept.match(text);
-            if (m.hasMatch() && text.contains(QStringLiteral("soffice")))
-                return m.captured(1);
-        }
-        return QString();
+        const auto offices = officesStartedFor(programPid);
+        return offices.empty() ? QString() : offices.front().pipe;
     }
 
     void TearDown() override
     {
         // Whatever happened, end the office this run started.
-        if (!pipe.isEmpty())
-            for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-                QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-                if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(pipe.toUtf8()))
-                    QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-9"), pid});
-            }
+        if (programPid)
+            killOfficesStartedFor(programPid);
         if (program.state() != QProcess::NotRunning) {
             program.terminate();
             if (!program.waitForFinished(5000)) {
@@ -246,6 +237,7 @@ protected:
     // The program and its office run in a home and on an office profile of their own.
     PrivateProfile profile;
     QProcess program;
+    qint64 programPid = 0;
     QString window;
     QString pipe;
     Places where;
@@ -267,10 +259,10 @@ TEST_F(Road, FromTwoImagesToTheCalcSheet)
     home.insert(QStringLiteral("HOME"), profile.homePath());
     home.insert(QStringLiteral("UserInstallation"), QString::fromUtf8(profile.installation()));
     ASSERT_TRUE(xsession::startProgram(program, {}, home));
+    programPid = program.processId();
     window = xsession::waitForWindow(QStringLiteral("Orvaline"), 90000);
     ASSERT_FALSE(window.isEmpty()) << "no window captioned Orvaline; the program said:\n"
                                    << program.readAllStandardError().right(3000).toStdString();
-    pause(500);
     xsession::screenshot(QStringLiteral("road_0_started"));
     EXPECT_TRUE(xsession::run(QStringLiteral("xprop"), {"-id", window, "_NET_WM_ICON_NAME"})
                     .endsWith(QStringLiteral("\"Orvaline B-V\"")))
@@ -289,15 +281,14 @@ TEST_F(Road, FromTwoImagesToTheCalcSheet)
     xsession::screenshot(QStringLiteral("road_b_4_transferred"));
 
     click(where.exportButton);
-    for (int waited = 0; pipe.isEmpty() && waited < 60000; waited += 500, pause(500))
-        pipe = officePipe();
+    (void)QTest::qWaitFor([&] { return !(pipe = officePipe()).isEmpty(); }, 60000);
     ASSERT_FALSE(pipe.isEmpty()) << "no office was started";
 
     // The expected sheet, sorted by x on each side.
     auto side = [&](const QImage& image) {
         const float sky = skyLevel(image, skyBox.left(), skyBox.top(), skyBox.right() + 1, skyBox.bottom() + 1);
         std::vector<QStringList> rows;
-        for (const Star& s : stars)
+        for (const RoundStar& s : stars)
             rows.push_back(starRow(image, sky, s.x - 7, s.y - 7, s.x + 7, s.y + 7));
         std::stable_sort(rows.begin(), rows.end(),
                          [](const QStringList& a, const QStringList& b) { return a[0].toInt() < b[0].toInt(); });
@@ -312,20 +303,23 @@ TEST_F(Road, FromTwoImagesToTheCalcSheet)
     auto holds = [](const QJsonValue& cell, const QString& text) {
         return cell.isDouble() ? cell.toDouble() == QLocale().toDouble(text) : cell.toString() == text;
     };
+    // The sheet as read back, once its last expected cell is filled.
     QJsonArray sheet;
-    for (int waited = 0; waited < 60000; waited += 1000, pause(1000)) {
-        const QString out = xsession::run(QStringLiteral("/usr/bin/python3"),
-                                          {qEnvironmentVariable("ORVALINE_SOURCE_DIR") + "/tests/support/read_calc.py",
-                                           pipe, QString::number(expected.size() + 1)},
-                                          60000);
-        const QJsonArray sheets = QJsonDocument::fromJson(out.toUtf8()).object().value("sheets").toArray();
-        if (!sheets.isEmpty()) {
+    (void)QTest::qWaitFor(
+        [&] {
+            const QString out =
+                xsession::run(QStringLiteral("/usr/bin/python3"),
+                              {qEnvironmentVariable("ORVALINE_SOURCE_DIR") + "/tests/support/read_calc.py", pipe,
+                               QString::number(expected.size() + 1)},
+                              60000);
+            const QJsonArray sheets = QJsonDocument::fromJson(out.toUtf8()).object().value("sheets").toArray();
+            if (sheets.isEmpty())
+                return false;
             sheet = sheets.first().toArray();
-            if (sheet.size() > expected.size() - 1 &&
-                holds(sheet[expected.size() - 1].toArray()[5], expected.last()[5]))
-                break;
-        }
-    }
+            return sheet.size() > expected.size() - 1 &&
+                   holds(sheet[expected.size() - 1].toArray()[5], expected.last()[5]);
+        },
+        60000);
     xsession::screenshot(QStringLiteral("road_5_exported"));
     ASSERT_EQ(sheet.size(), expected.size() + 1) << "the sheet could not be read";
     for (int r = 0; r < expected.size(); ++r)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "support/fixtures.h"
 
 namespace {
@@ -34,23 +36,26 @@ TEST_F(StartUp, GivesTheStateItsStartValues)
 
 TEST_F(StartUp, DrawsTheFirst45ColumnsOfTheLogo)
 {
-    TBitmap* logo = form->Image2->bitmap();
-    ASSERT_NE(logo, nullptr);
-    EXPECT_EQ(logo->width(), 45);
-    EXPECT_EQ(logo->height(), 45);
-    const QImage source(QStringLiteral(":/zorvik"), "BMP");
-    ASSERT_EQ(source.width(), 46);
-    ASSERT_EQ(source.height(), 45);
-    for (int y = 0; y < 45; ++y)
-        for (int x = 0; x < 45; ++x)
-            ASSERT_EQ(logo->pixel(x, y), colorValue(source.pixel(x, y))) << x << "," << y;
+    EXPECT_EQ(logoMismatch(form->Image2->bitmap()), "");
 }
 
-TEST_F(StartUp, KeepsTheHelpWindowHidden)
+// The two windows as the program's start makes them: only the main window comes up.
+TEST(StartUpWindows, ShowsTheMainWindowAndLeavesTheHelpWindowHidden)
 {
+    ScriptedPrompter prompter;
+    const ScopedPrompter installed(prompter);
+    TForm1 main;
     TForm2 help;
-    EXPECT_FALSE(help.isVisible());
+    main.Form2 = &help;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QList<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            shown.append(w);
+    EXPECT_EQ(shown, QList<QWidget*>{&main});
     EXPECT_EQ(help.windowTitle(), QStringLiteral("Les étapes du traitement"));
+    EXPECT_TRUE(prompter.boxes.empty()) << prompter.shownTexts();
 }
 
 } // namespace

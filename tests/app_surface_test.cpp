@@ -4,8 +4,8 @@
 
 #include "app/tform1.h"
 #include "app/tform2.h"
-#include "platform/prompter.h"
 #include "platform/timage.h"
+#include "support/fixtures.h"
 
 // A window built by a test that makes its own QApplication and nothing else, as tests outside this
 // suite do: the window must not depend on the program's main having run first.
@@ -15,17 +15,10 @@ namespace {
 TEST(BareApplication, TheWindowDrawsItsLogoAndReportsUnderTheApplicationTitle)
 {
     ScriptedPrompter prompter;
-    setPrompter(&prompter);
+    const ScopedPrompter installed(prompter);
     {
         TForm1 form;
-
-        const QImage source(QStringLiteral(":/zorvik"), "BMP");
-        ASSERT_EQ(source.width(), 46) << "the logo resource is not there";
-        TBitmap* logo = form.Image2->bitmap();
-        ASSERT_NE(logo, nullptr);
-        for (int y = 0; y < 45; ++y)
-            for (int x = 0; x < 45; ++x)
-                ASSERT_EQ(logo->pixel(x, y), colorValue(source.pixel(x, y))) << x << "," << y;
+        EXPECT_EQ(logoMismatch(form.Image2->bitmap()), "");
 
         // A failing handler: marking an empty row of the work table.
         form.gril->selectCell(0, 2);
@@ -34,7 +27,6 @@ TEST(BareApplication, TheWindowDrawsItsLogoAndReportsUnderTheApplicationTitle)
     }
     TForm2 help;
     EXPECT_EQ(help.windowTitle(), QStringLiteral("Les étapes du traitement"));
-    setPrompter(nullptr);
 }
 
 } // namespace

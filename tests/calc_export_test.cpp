@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QDir>
@@ -39,6 +40,7 @@
 #include "platform/numtext.h"
 #include "support/fixtures.h"
 #include "support/office_profile.h"
+#include "support/scoped.h"
 
 namespace css = com::sun::star;
 using css::uno::Reference;
@@ -185,13 +187,13 @@ protected:
         ASSERT_TRUE(Office::instance->start()) << Office::instance->failure.toStdString();
         WindowTest::SetUp();
         // The program writes its numbers with a decimal comma, as under the French locale of its users.
-        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        french.emplace(ScopedLocale::french());
         before = spreadsheets();
     }
 
     void TearDown() override
     {
-        QLocale::setDefault(savedLocale);
+        french.reset();
         WindowTest::TearDown();
         // The program leaves its workbooks open for the user; the test closes the ones it made.
         if (Office::instance->desktop.is())
@@ -245,16 +247,8 @@ protected:
     }
 
     // The boxes shown, for the message of a failing expectation.
-    std::string shown() const
-    {
-        std::string texts;
-        for (const auto& box : prompter.boxes)
-            texts += box.text.toStdString() + "\n";
-        return texts;
-    }
-
     std::vector<Reference<css::frame::XModel>> before;
-    const QLocale savedLocale;
+    std::optional<ScopedLocale> french;
 };
 
 const std::array<Content, 6> row1 = {"V", "", "", "B", "", ""};
@@ -272,7 +266,7 @@ TEST_F(CalcExport, WritesBothTransferredTablesSortedByXNumbersAsNumbers)
     form->nbmes = 3;
     form->Button1->click();
 
-    EXPECT_TRUE(prompter.boxes.empty()) << shown();
+    EXPECT_TRUE(prompter.boxes.empty()) << prompter.shownTexts();
     const auto sheets = made();
     ASSERT_EQ(sheets.size(), 1u);
     expectRows(sheets[0], {row1,
@@ -301,7 +295,7 @@ TEST_F(CalcExport, ASecondClickFillsASecondWorkbookAndLeavesTheFirstOpen)
     form->grillv->setCell(2, 1, QStringLiteral("0,30"));
     form->Button1->click();
 
-    EXPECT_TRUE(prompter.boxes.empty()) << shown();
+    EXPECT_TRUE(prompter.boxes.empty()) << prompter.shownTexts();
     EXPECT_NE(form->xlappli.dispatch(), firstApplication);
     const auto first = made();
     const auto second = madeSince(afterFirst);
@@ -335,7 +329,7 @@ TEST_F(CalcExport, ExportsEverySideUpToItsOwnCount)
         form->nbmesb = c.nbmesb;
         form->nbmes = 1;
         form->Button1->click();
-        EXPECT_TRUE(prompter.boxes.empty()) << shown();
+        EXPECT_TRUE(prompter.boxes.empty()) << prompter.shownTexts();
         const auto sheets = madeSince(earlier);
         ASSERT_EQ(sheets.size(), 1u);
         expectRows(sheets[0], c.rows);
@@ -358,7 +352,7 @@ TEST_F(CalcExport, AfterANewImageWasOpenedStillExportsBothTables)
     ASSERT_EQ(form->nbmes, 0);
 
     form->Button1->click();
-    EXPECT_TRUE(prompter.boxes.empty()) << shown();
+    EXPECT_TRUE(prompter.boxes.empty()) << prompter.shownTexts();
     const auto sheets = made();
     ASSERT_EQ(sheets.size(), 1u);
     expectRows(sheets[0], {row1, row2, {10.0, 3.0, 0.2, 11.0, 5.0, 0.4}, {20.0, 2.0, 0.1, 21.0, 7.0, 0.6}});
@@ -447,9 +441,8 @@ TEST_F(CalcExport, CellsTakeNumbersInTheProgramsLocaleAndEveryOtherTextAsItIs)
     for (const auto& c : cases) {
         ++row;
         application.put(QStringLiteral("cells"), {row, 1}, QString::fromUtf8(c.text));
-        QLocale::setDefault(QLocale::c());
+        const ScopedLocale plain(QLocale::c());
         application.put(QStringLiteral("cells"), {row, 2}, QString::fromUtf8(c.text));
-        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     }
     const auto sheets = made();
     ASSERT_EQ(sheets.size(), 1u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <optional>
@@ -37,7 +38,9 @@
 #include "calc/unostring.h"
 #include "platform/exceptions.h"
 #include "support/fixtures.h"
+#include "support/office_processes.h"
 #include "support/office_profile.h"
+#include "support/scoped.h"
 #include "support/xsession.h"
 
 namespace css = com::sun::star;
@@ -51,49 +54,12 @@ using namespace std::chrono_literals;
 
 const QString serverFailure = QStringLiteral("Échec de l'exécution du serveur.");
 
-bool processGone(pid_t pid)
-{
-    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray stat = status.readAll();
-    return stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z"; // ended, waiting to be collected
-}
-
 bool waitUntilGone(pid_t pid, int timeoutMs = 10000)
 {
     for (int waited = 0; waited < timeoutMs; waited += 50, QThread::msleep(50))
         if (processGone(pid))
             return true;
     return false;
-}
-
-// The offices started on behalf of the process `asker`: their pipes carry its process id.
-struct Launched {
-    pid_t pid;
-    QString pipe;
-};
-std::vector<Launched> officesStartedFor(qint64 asker)
-{
-    std::vector<Launched> found;
-    const QString prefix = QStringLiteral("--accept=pipe,name=orvaline%1_").arg(asker);
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (!cmdline.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& arg : cmdline.readAll().split('\0')) {
-            const QString text = QString::fromUtf8(arg);
-            if (text.startsWith(prefix) && !processGone(entry.toInt()))
-                found.push_back({pid_t(entry.toInt()), text.mid(19).section(QLatin1Char(';'), 0, 0)});
-        }
-    }
-    return found;
-}
-
-void killOfficesStartedFor(qint64 asker)
-{
-    for (const Launched& office : officesStartedFor(asker))
-        kill(-getpgid(office.pid), SIGKILL);
 }
 
 // The test's own connection to an office the server started, to read what the export wrote.
@@ -160,15 +126,15 @@ protected:
         if (realProgramDir.isEmpty())
             GTEST_SKIP() << "LibreOffice is not installed";
         prepareUnoEnvironment(realProgramDir);
-        qputenv("HOME", QFile::encodeName(profile.homePath()));
-        qputenv("UserInstallation", profile.installation());
+        unoPath.emplace("UNO_PATH"); // as prepared, whatever stand-in a test puts there
+        home.emplace("HOME", QFile::encodeName(profile.homePath()));
+        installation.emplace("UserInstallation", profile.installation());
         WindowTest::SetUp();
     }
     void TearDown() override
     {
         WindowTest::TearDown();
         server = OleRegistration();
-        qputenv("UNO_PATH", QFile::encodeName(realProgramDir));
         killOfficesStartedFor(QCoreApplication::applicationPid());
     }
 
@@ -203,7 +169,7 @@ protected:
         server = registerCalcServer();
         ASSERT_TRUE(server.isActive());
     }
-    std::optional<OfficeView> startedOffice(Launched* which = nullptr)
+    std::optional<OfficeView> startedOffice(LaunchedOffice* which = nullptr)
     {
         const auto offices = officesStartedFor(QCoreApplication::applicationPid());
         if (offices.empty())
@@ -223,18 +189,11 @@ protected:
         form->nbmesb = 1;
     }
 
-    std::string shown() const
-    {
-        std::string texts;
-        for (const auto& box : prompter.boxes)
-            texts += box.text.toStdString() + "\n";
-        return texts;
-    }
-
     QString realProgramDir;
     PrivateProfile profile;
     QTemporaryDir folder;
     OleRegistration server;
+    std::optional<ScopedEnv> unoPath, home, installation;
 };
 
 // However the launched office fails, the user reads the server failure, keeps the tables, and the
@@ -313,14 +272,10 @@ TEST_F(OfficeStart, TheLaunchedOfficeGetsNoneOfTheProgramsDescriptors)
 TEST_F(OfficeStart, WithoutADisplayNoOfficeIsStartedAndTheExportFails)
 {
     ASSERT_NO_FATAL_FAILURE(standIn("exit 1\n", officeStartDeadline));
-    const QByteArray display = qgetenv("DISPLAY"), wayland = qgetenv("WAYLAND_DISPLAY");
-    qunsetenv("DISPLAY");
-    qunsetenv("WAYLAND_DISPLAY");
-    form->Button1->click();
-    if (!display.isEmpty())
-        qputenv("DISPLAY", display);
-    if (!wayland.isEmpty())
-        qputenv("WAYLAND_DISPLAY", wayland);
+    {
+        const ScopedEnv display("DISPLAY", std::nullopt), wayland("WAYLAND_DISPLAY", std::nullopt);
+        form->Button1->click();
+    }
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].text, serverFailure);
     EXPECT_TRUE(starts().empty());
@@ -361,8 +316,8 @@ TEST_F(OfficeStart, ASecondExportAfterTheUserQuitTheOfficeStartsANewOne)
     ASSERT_NO_FATAL_FAILURE(realOffice());
     fillOneStarEach();
     form->Button1->click();
-    ASSERT_TRUE(prompter.boxes.empty()) << shown();
-    Launched first{};
+    ASSERT_TRUE(prompter.boxes.empty()) << prompter.shownTexts();
+    LaunchedOffice first{};
     auto office = startedOffice(&first);
     ASSERT_TRUE(office);
     std::vector<QString> expected = headers;
@@ -375,8 +330,8 @@ TEST_F(OfficeStart, ASecondExportAfterTheUserQuitTheOfficeStartsANewOne)
     ASSERT_TRUE(waitUntilGone(first.pid, 30000));
 
     form->Button1->click();
-    EXPECT_TRUE(prompter.boxes.empty()) << shown();
-    Launched second{};
+    EXPECT_TRUE(prompter.boxes.empty()) << prompter.shownTexts();
+    LaunchedOffice second{};
     office = startedOffice(&second);
     ASSERT_TRUE(office);
     EXPECT_NE(second.pipe, first.pipe);
@@ -392,7 +347,7 @@ TEST_F(OfficeStart, AConnectionLostDuringTheExportSaysSoAndTheNextClickStartsAne
     application.put(QStringLiteral("visible"), true);
     application.get(QStringLiteral("Workbooks")).get(QStringLiteral("Add"));
     application.put(QStringLiteral("cells"), {1, 1}, QStringLiteral("V"));
-    Launched first{};
+    LaunchedOffice first{};
     ASSERT_TRUE(startedOffice(&first));
     kill(-getpgid(first.pid), SIGKILL);
     ASSERT_TRUE(waitUntilGone(first.pid));
@@ -406,7 +361,7 @@ TEST_F(OfficeStart, AConnectionLostDuringTheExportSaysSoAndTheNextClickStartsAne
     EXPECT_EQ(message, QStringLiteral("La connexion à LibreOffice Calc a été perdue"));
 
     form->Button1->click();
-    EXPECT_TRUE(prompter.boxes.empty()) << shown();
+    EXPECT_TRUE(prompter.boxes.empty()) << prompter.shownTexts();
     const auto office = startedOffice();
     ASSERT_TRUE(office);
     EXPECT_EQ(office->sheets(2), std::vector<std::vector<QString>>{headers});
@@ -472,17 +427,25 @@ TEST(ProgramEnd, QuittingLeavesTheOfficeUpWithItsWorkbookFilled)
         xsession::run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "LibreOffice Calc"}).isEmpty())
         << "no Calc window on the program's display";
 
-    // "&Fichier", "&Quitter", then OK in "Fin de session". A loaded machine may drop keys typed
-    // before the menu is up, so each step waits for what it opens and is tried again.
+    // "&Fichier", "&Quitter", then OK in "Fin de session". A key typed before the menu is up is
+    // lost, so each step waits for what it opens and is tried again.
     QString question;
     for (int attempt = 0; attempt < 5 && question.isEmpty(); ++attempt) {
         xdo({"windowraise", window});
-        xdo({"mousemove", "--window", window, "5", "5"});
+        xdo({"mousemove", "--sync", "--window", window, "5", "5"});
         xdo({"click", "1"});
         // Keys go to the focused window; with no window manager nothing else gives it the focus.
         xdo({"windowfocus", "--sync", window});
+        const QStringList before = xsession::windowsOf(programPid);
         xdo({"key", "alt+f"});
-        QThread::msleep(300 * (attempt + 1));
+        const bool menuOpen = QTest::qWaitFor(
+            [&] {
+                const QStringList now = xsession::windowsOf(programPid);
+                return std::any_of(now.begin(), now.end(), [&](const QString& id) { return !before.contains(id); });
+            },
+            5000);
+        if (!menuOpen)
+            continue;
         xdo({"key", "q"});
         question = xsession::waitForWindow(QStringLiteral("Fin de session"), 5000);
     }

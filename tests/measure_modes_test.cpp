@@ -12,6 +12,8 @@
 #include "platform/tstatusbar.h"
 #include "platform/tstringgrid.h"
 #include "support/fixtures.h"
+#include "support/scoped.h"
+#include "support/star_fields.h"
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -174,8 +176,7 @@ TEST_F(Measure, BoxesWithoutExtentOrDrawnBackwards)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        SetUp();
-        prompter.boxes.clear();
+        freshWindow();
         QImage image = uniformImage(100, 100, qRgb(200, 200, 200));
         image.setPixel(c.from, c.startPixel);
         load(image);
@@ -197,9 +198,7 @@ TEST_F(Measure, BoxesWithoutExtentOrDrawnBackwards)
             const std::vector<QPointF> sky{{std::min(0.0, end), -10}, {std::max(0.0, end), -10}};
             EXPECT_EQ(points(form->Series2), sky) << "from 0 to the width, kept in ascending x";
         }
-        TearDown();
     }
-    SetUp();
 }
 
 TEST_F(Measure, PixelsBeyondTheImageCountMinusOne)
@@ -207,13 +206,11 @@ TEST_F(Measure, PixelsBeyondTheImageCountMinusOne)
     load(uniformImage(20, 20, qRgb(255, 255, 255)));
     form->optinteg->setChecked(true);
     drag({18, 18}, {21, 19});
-    EXPECT_EQ(form->profcol[18], static_cast<float>(2.0L * white / 1000));
+    EXPECT_EQ(form->profcol[18], 33554.4296875f) << "two white pixels (16777215) over 1000";
     EXPECT_EQ(form->profcol[20], -0.002f);
-    float row = white;
-    row += white;
-    row += -1;
-    row += -1;
-    EXPECT_EQ(form->proflig[18], static_cast<float>(row / 3000.0L));
+    // Two white pixels and two beyond the image at -1, summed in single precision (33554428), over
+    // the 3 columns x 1000.
+    EXPECT_EQ(form->proflig[18], 11184.8095703125f);
 }
 
 TEST_F(Measure, ProfilesReachEveryColumnAndRowOfTheBox)
@@ -225,8 +222,8 @@ TEST_F(Measure, ProfilesReachEveryColumnAndRowOfTheBox)
     drag({700, 800}, {702, 801});
     ASSERT_GE(form->profcol.size(), 703u);
     ASSERT_GE(form->proflig.size(), 802u);
-    EXPECT_EQ(form->profcol[702], static_cast<float>(2.0L * white / 1000));
-    EXPECT_EQ(form->proflig[801], static_cast<float>(3.0L * white / 2000));
+    EXPECT_EQ(form->profcol[702], 33554.4296875f) << "two white pixels over 1000";
+    EXPECT_EQ(form->proflig[801], 25165.822265625f) << "three white pixels over 2 columns x 1000";
     EXPECT_EQ(form->profcol[699], 0.0f);
     EXPECT_EQ(form->Series1->count(), 3);
 
@@ -269,11 +266,9 @@ TEST_F(Measure, SkyLevelOverGreyTwenty)
     EXPECT_EQ(panel(1), QStringLiteral("fond de ciel: 1321.5"));
     EXPECT_TRUE(prompter.boxes.empty());
 
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const ScopedLocale french(ScopedLocale::french());
     drag({450, 450}, {460, 460}); // a press inside the last frame would start no box
     EXPECT_EQ(panel(1), QStringLiteral("fond de ciel: 1592,2"));
-    QLocale::setDefault(saved);
 }
 
 // A sky of grey about 24 with independent noise in each channel, from a fixed seed.
@@ -326,7 +321,8 @@ TEST_F(Measure, SkyBoxesDrawnBackwardsOrOverTheEdge)
     } cases[] = {
         {{30, 30}, {20, 20}, 0.0f, "both ways backwards: nothing summed"},
         {{30, 30}, {20, 40}, 0.0f, "one way backwards: no minus sign"},
-        {{48, 48}, {51, 49}, static_cast<float>(0.001L * (2 * 2 * 1315860 - 4) / 3), "four pixels beyond the edge"},
+        // 0.001 x (4 grey pixels of 1315860 + 4 beyond the edge at -1) / 3, to the nearest float.
+        {{48, 48}, {51, 49}, 1754.4786376953125f, "four pixels beyond the edge"},
     };
     for (const auto& c : cases) {
         drag(c.from, c.to);
@@ -460,12 +456,10 @@ TEST_F(Measure, TotalIntegrationExample)
     EXPECT_EQ(form->imgbrute->image(), image);
     EXPECT_EQ(earlier.image(), image);
 
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const ScopedLocale french(ScopedLocale::french());
     drag({20, 30}, {24, 31});
     EXPECT_EQ(cell(2, 2), QStringLiteral("0,02"));
     EXPECT_EQ(panel(4), QStringLiteral("0,0"));
-    QLocale::setDefault(saved);
 }
 
 TEST_F(Measure, PeaksOfEqualValuesAndNoPeak)
@@ -609,7 +603,7 @@ TEST_F(Measure, TheHundredthStarGoesIntoRowHundred)
     } cases[] = {{&TForm1::optinttot, "0.02", 96}, {&TForm1::optfwhm, "1.0", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        SetUp();
+        freshWindow();
         form->valfond = 10;
         (form.get()->*c.mode)->setChecked(true);
         for (int star = 1; star <= 100; ++star) {
@@ -624,9 +618,7 @@ TEST_F(Measure, TheHundredthStarGoesIntoRowHundred)
         EXPECT_EQ(cell(2, 100), QString::fromLatin1(c.value));
         EXPECT_EQ(cell(0, 101), QString());
         EXPECT_EQ(form->gril->topRow(), c.topRow);
-        TearDown();
     }
-    SetUp();
 }
 
 TEST_F(Measure, WidthAtHalfMaximum)
@@ -662,11 +654,9 @@ TEST_F(Measure, WidthAtHalfMaximum)
 
     // Later boxes read the annotation on the picture: start again from the clean image.
     load(image);
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const ScopedLocale french(ScopedLocale::french());
     drag({20, 30}, {30, 31});
     EXPECT_EQ(panel(2), QStringLiteral("fwhm: 3,0"));
-    QLocale::setDefault(saved);
 }
 
 TEST_F(Measure, WidthAtHalfMaximumEdgeCases)
@@ -716,18 +706,21 @@ QImage placeImage()
 
 TEST_F(Measure, DiagonalProfile)
 {
+    // Each point's x is its distance from the start, the square root of across^2 + down^2 (given
+    // after each figure) rounded to the nearest float.
     struct Case {
         QPoint from, to;
         std::vector<int> rows;
+        std::vector<float> distances;
     };
     const Case cases[] = {
-        {{0, 0}, {2, 1}, {0, 0}},
-        {{0, 0}, {4, 2}, {0, 0, 1, 2}},
-        {{10, 10}, {13, 20}, {10, 13, 17}},
-        {{10, 20}, {13, 10}, {20, 17, 13}},
-        {{5, 7}, {10, 7}, {7, 7, 7, 7, 7}},
-        {{0, 0}, {2, 10}, {0, 5}},
-        {{20, 20}, {24, 30}, {20, 22, 25, 28}},
+        {{0, 0}, {2, 1}, {0, 0}, {0, 1}},
+        {{0, 0}, {4, 2}, {0, 0, 1, 2}, {0, 1, 2.23606801f /* 5 */, 3.60555124f /* 13 */}},
+        {{10, 10}, {13, 20}, {10, 13, 17}, {0, 3.1622777f /* 10 */, 7.28010988f /* 53 */}},
+        {{10, 20}, {13, 10}, {20, 17, 13}, {0, 3.1622777f /* 10 */, 7.28010988f /* 53 */}},
+        {{5, 7}, {10, 7}, {7, 7, 7, 7, 7}, {0, 1, 2, 3, 4}},
+        {{0, 0}, {2, 10}, {0, 5}, {0, 5.09901953f /* 26 */}},
+        {{20, 20}, {24, 30}, {20, 22, 25, 28}, {0, 2.23606801f /* 5 */, 5.38516474f /* 29 */, 8.54400349f /* 73 */}},
     };
     load(placeImage());
     form->optprof->setChecked(true);
@@ -740,16 +733,14 @@ TEST_F(Measure, DiagonalProfile)
             const int x = c.from.x() + i, y = c.rows[i];
             const int value = static_cast<int>(std::lround(form->Series1->yValue(i) * 1000));
             EXPECT_EQ(value, x + 256 * y) << "column " << x;
-            const int across = x - c.from.x(), down = y - c.from.y();
-            EXPECT_EQ(form->Series1->xValue(i),
-                      static_cast<float>(std::sqrt(static_cast<long double>(across * across + down * down))));
+            EXPECT_EQ(form->Series1->xValue(i), c.distances[i]) << "column " << x;
         }
     }
     EXPECT_TRUE(prompter.boxes.empty());
 
     drag({10, 10}, {13, 20});
-    EXPECT_EQ(form->pente, static_cast<float>(10.0L / 3));
-    EXPECT_EQ(form->ordonnee, static_cast<float>(-70.0L / 3));
+    EXPECT_EQ(form->pente, 3.33333325f) << "10 / 3 to the nearest float";
+    EXPECT_EQ(form->ordonnee, -23.333334f) << "-70 / 3 to the nearest float";
 }
 
 TEST_F(Measure, DiagonalProfileFailuresAndBackwards)
@@ -785,7 +776,7 @@ TEST_F(Measure, DiagonalProfileValues)
     form->optprof->setChecked(true);
     drag({0, 0}, {3, 0});
     const std::vector<QPointF> plotted{
-        {0, static_cast<double>(255 / 1000.0L)}, {1, static_cast<double>(white / 1000.0L)}, {2, -0.001}};
+        {0, 0.255}, {1, 16777.215}, {2, -0.001}}; // red 255, white, beyond the image: each over 1000
     EXPECT_EQ(points(form->Series1), plotted);
     EXPECT_DOUBLE_EQ(form->Series1->yValue(0), 0.255);
     EXPECT_DOUBLE_EQ(form->Series1->yValue(1), 16777.215);
@@ -795,23 +786,12 @@ TEST_F(Measure, DiagonalProfileValues)
 
 namespace {
 
-// Three round stars on a sky of about 20 grey, the brightest first.
+// Three round stars on a sky of 20 grey, the brightest first.
 QImage starField()
 {
-    QImage image(300, 200, QImage::Format_RGB32);
-    const struct {
-        int x, y;
-        double peak;
-    } stars[] = {{60, 50, 200}, {150, 120, 120}, {240, 60, 60}};
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            double v = 20;
-            for (const auto& s : stars)
-                v += s.peak * std::exp(-((x - s.x) * (x - s.x) + (y - s.y) * (y - s.y)) / 18.0);
-            const int g = std::min(255, static_cast<int>(v));
-            image.setPixel(x, y, qRgb(g, g, g));
-        }
-    return image;
+    return roundStarField(
+        300, 200, {{60, 50, 200}, {150, 120, 120}, {240, 60, 60}}, 18.0, [](int, int) { return 20.0; },
+        [](int g) { return qRgb(g, g, g); });
 }
 
 TEST_F(Measure, MainRoadSkyThenThreeStars)

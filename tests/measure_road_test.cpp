@@ -8,6 +8,7 @@
 
 #include "platform/numtext.h"
 #include "support/fixtures.h"
+#include "support/star_fields.h"
 
 // The measurements on an image opened through the menu and the dialog, with the legend toggle and
 // the transfers: what each of the three images, and the V tab, shows after each kind of annotation.
@@ -15,18 +16,12 @@ namespace {
 
 constexpr int yellow = 255 + 256 * 255;
 
+// Two round stars on a sky of 20, green, with red at half and blue at a third of it.
 QImage starField()
 {
-    QImage image(300, 200, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            double v = 20;
-            for (const QPoint s : {QPoint(60, 50), QPoint(150, 120)})
-                v += 180 * std::exp(-((x - s.x()) * (x - s.x()) + (y - s.y()) * (y - s.y())) / 18.0);
-            const int g = std::min(255, int(v));
-            image.setPixel(x, y, qRgb(g / 2, g, g / 3));
-        }
-    return image;
+    return roundStarField(
+        300, 200, {{60, 50, 180}, {150, 120, 180}}, 18.0, [](int, int) { return 20.0; },
+        [](int g) { return qRgb(g / 2, g, g / 3); });
 }
 
 class Road : public WindowTest {

@@ -2,6 +2,7 @@
 #include <new>
 #include <stdexcept>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,9 +17,10 @@
 #include "platform/exceptions.h"
 #include "platform/handler.h"
 #include "platform/numtext.h"
-#include "platform/prompter.h"
 #include "platform/tchart.h"
 #include "platform/tstringgrid.h"
+#include "support/scoped.h"
+#include "support/scripted_prompter.h"
 
 namespace {
 
@@ -52,11 +54,27 @@ TEST(FormatFloat, RoundsFromEighteenDigitsHalfAwayFromZero)
 
 TEST(FormatFloat, UsesTheUsersDecimalSeparator)
 {
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const ScopedLocale french(ScopedLocale::french());
     EXPECT_EQ(formatFloat(QStringLiteral("0.00"), 150.0L / 10000), QStringLiteral("0,02"));
     EXPECT_EQ(formatFloat(QStringLiteral("0.0"), 3.0L), QStringLiteral("3,0"));
-    QLocale::setDefault(saved);
+}
+
+// A test that stops at a failed assertion with the French locale and a scripted prompter in place.
+void frenchTestThatStopsEarly()
+{
+    const ScopedLocale french(ScopedLocale::french());
+    ScriptedPrompter scripted;
+    const ScopedPrompter installed(scripted);
+    ASSERT_EQ(formatFloat(QStringLiteral("0.0"), 3.0L), QStringLiteral("3,0"));
+    FAIL() << "stopped early";
+}
+
+TEST(FormatFloat, ATestThatStopsEarlyLeavesTheDefaultsToTheNextOne)
+{
+    const Prompter* before = &prompter();
+    EXPECT_FATAL_FAILURE(frenchTestThatStopsEarly(), "stopped early");
+    EXPECT_EQ(formatFloat(QStringLiteral("0.0"), 3.0L), QStringLiteral("3.0"));
+    EXPECT_EQ(&prompter(), before);
 }
 
 TEST(StrToInt, ReadsDecimalAndHexadecimalTextsWithinRange)
@@ -148,7 +166,7 @@ TEST(DefaultHandler, ShowsEveryFailureOfAHandlerAndTheLoopGoesOn)
         {[] { throw 42; }, "Erreur inattendue.", "something that is no exception class"},
     };
     ScriptedPrompter prompter;
-    setPrompter(&prompter);
+    const ScopedPrompter installed(prompter);
     for (const auto& c : cases) {
         prompter.boxes.clear();
         QPushButton button;
@@ -174,7 +192,6 @@ TEST(DefaultHandler, ShowsEveryFailureOfAHandlerAndTheLoopGoesOn)
             EXPECT_EQ(box.flags, MB_OK | MB_ICONERROR) << c.what;
         }
     }
-    setPrompter(nullptr);
 }
 
 TEST(StringGrid, StoresCellsApartFromTheShownRows)

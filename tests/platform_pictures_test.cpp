@@ -11,24 +11,17 @@
 
 #include "platform/bmp.h"
 #include "platform/exceptions.h"
+#include "platform/image_pixels.h"
 #include "platform/jpeg.h"
 #include "platform/metafile.h"
 #include "platform/picture_files.h"
 #include "platform/tbitmap.h"
 #include "platform/timage.h"
+#include "support/colour_fixtures.h"
 #include "support/picture_fixtures.h"
+#include "support/scoped.h"
 
 namespace {
-
-const QList<QRgb> palette16 = {qRgb(0, 0, 0),       qRgb(255, 0, 0),  qRgb(0, 255, 0),  qRgb(0, 0, 255),
-                               qRgb(10, 20, 30),    qRgb(40, 50, 60), qRgb(70, 80, 90), qRgb(100, 110, 120),
-                               qRgb(1, 2, 3),       qRgb(4, 5, 6),    qRgb(7, 8, 9),    qRgb(200, 201, 202),
-                               qRgb(250, 251, 252), qRgb(13, 14, 15), qRgb(16, 17, 18), qRgb(255, 255, 255)};
-
-int value(QRgb c)
-{
-    return qRed(c) + 256 * qGreen(c) + 65536 * qBlue(c);
-}
 
 QString messageOf(const std::function<void()>& f)
 {
@@ -58,15 +51,15 @@ TEST(BmpReader, ReadsEveryDepthThroughItsPalette)
          BmpCompression::None,
          {qRgb(9, 8, 7), qRgb(250, 240, 230)},
          [](int x, int y) { return std::uint32_t((x + y) % 2); },
-         [](int x, int y) { return (x + y) % 2 ? value(qRgb(250, 240, 230)) : value(qRgb(9, 8, 7)); }},
+         [](int x, int y) { return (x + y) % 2 ? colorValue(qRgb(250, 240, 230)) : colorValue(qRgb(9, 8, 7)); }},
         {"4 bits", 4, BmpCompression::None, palette16, index,
-         [&](int x, int y) { return value(palette16[index(x, y)]); }},
+         [&](int x, int y) { return colorValue(palette16[index(x, y)]); }},
         {"8 bits", 8, BmpCompression::None, palette16, index,
-         [&](int x, int y) { return value(palette16[index(x, y)]); }},
+         [&](int x, int y) { return colorValue(palette16[index(x, y)]); }},
         {"RLE4", 4, BmpCompression::Rle4, palette16, index,
-         [&](int x, int y) { return value(palette16[index(x, y)]); }},
+         [&](int x, int y) { return colorValue(palette16[index(x, y)]); }},
         {"RLE8", 8, BmpCompression::Rle8, palette16, index,
-         [&](int x, int y) { return value(palette16[index(x, y)]); }},
+         [&](int x, int y) { return colorValue(palette16[index(x, y)]); }},
         {"24 bits",
          24,
          BmpCompression::None,
@@ -74,7 +67,7 @@ TEST(BmpReader, ReadsEveryDepthThroughItsPalette)
          [](int x, int y) { return std::uint32_t(0x102030 * (x + 1) + y); },
          [](int x, int y) {
              const std::uint32_t v = 0x102030 * (x + 1) + y;
-             return value(qRgb((v >> 16) & 255, (v >> 8) & 255, v & 255));
+             return colorValue(qRgb((v >> 16) & 255, (v >> 8) & 255, v & 255));
          }},
         {"32 bits",
          32,
@@ -83,7 +76,7 @@ TEST(BmpReader, ReadsEveryDepthThroughItsPalette)
          [](int x, int y) { return std::uint32_t(0x00A0B0C0 + x * 0x010101 + y); },
          [](int x, int y) {
              const std::uint32_t v = 0x00A0B0C0 + x * 0x010101 + y;
-             return value(qRgb((v >> 16) & 255, (v >> 8) & 255, v & 255));
+             return colorValue(qRgb((v >> 16) & 255, (v >> 8) & 255, v & 255));
          }},
         {"32-bit fields",
          32,
@@ -92,7 +85,7 @@ TEST(BmpReader, ReadsEveryDepthThroughItsPalette)
          [](int x, int y) { return std::uint32_t(0x00123456 + x + 256 * y); },
          [](int x, int y) {
              const std::uint32_t v = 0x00123456 + x + 256 * y;
-             return value(qRgb((v >> 16) & 255, (v >> 8) & 255, v & 255));
+             return colorValue(qRgb((v >> 16) & 255, (v >> 8) & 255, v & 255));
          }},
         // 5-5-5 and 5-6-5: each channel shifted up with its low bits zero (31 reads as 248).
         {"16 bits",
@@ -167,11 +160,6 @@ TEST(BmpReader, FailedLoadKeepsTheBitmap)
     EXPECT_EQ(bitmap.pixel(0, 0), 65536 * 255);
 }
 
-std::uint32_t gradient(int x, int y)
-{
-    return std::uint32_t((x * 7) & 255) << 16 | std::uint32_t((y * 5) & 255) << 8 | std::uint32_t((x + y) & 255);
-}
-
 TEST(JpegDecoder, ColourPixelsAreWhatDjpegGivesWithTheSameSettings)
 {
     QTemporaryDir dir;
@@ -189,7 +177,7 @@ TEST(JpegDecoder, ColourPixelsAreWhatDjpegGivesWithTheSameSettings)
     EXPECT_EQ(bitmap.image().depth(), 24);
     for (int y = 0; y < 37; ++y)
         for (int x = 0; x < 61; ++x)
-            ASSERT_EQ(bitmap.pixel(x, y), value(expected.pixel(x, y))) << x << "," << y;
+            ASSERT_EQ(bitmap.pixel(x, y), colorValue(expected.pixel(x, y))) << x << "," << y;
 }
 
 TEST(JpegDecoder, GreyFilesGive236EvenLevels)
@@ -216,11 +204,10 @@ TEST(JpegDecoder, GreyFilesGive236EvenLevels)
 
 TEST(JpegDecoder, PalettedScreenReducesColourTo236)
 {
-    TJPEGImage::setPalettedScreen(true);
+    const ScopedSetting<bool> paletted(&TJPEGImage::palettedScreen, &TJPEGImage::setPalettedScreen, true);
     TJPEGImage jpeg;
     jpeg.loadFromData(jpegFile(80, 80, 3, 90, gradient));
     const QImage image = jpeg.bitmap();
-    TJPEGImage::setPalettedScreen(false);
     EXPECT_EQ(image.format(), QImage::Format_Indexed8);
     EXPECT_LE(image.colorCount(), 236);
     EXPECT_GT(image.colorCount(), 16);

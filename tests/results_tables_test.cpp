@@ -510,9 +510,9 @@ TEST_F(Tables, ThePictureIsACopyThatLaterAnnotationsDoNotReach)
     stars(1);
     form->PageControl1->setCurrentIndex(0);
     form->comfinv->click();
+    const QImage black = uniformImage(40, 30, qRgb(0, 0, 0));
     ASSERT_NE(form->picv->bitmap(), nullptr);
-    ASSERT_NE(form->picv->bitmap(), form->imglegende);
-    EXPECT_EQ(form->picv->bitmap()->width(), 40);
+    EXPECT_EQ(form->picv->bitmap()->image(), black);
     EXPECT_EQ(form->PageControl1->currentIndex(), 0) << "no tab comes to the front";
 
     form->imglegende->canvas()->setPenColor(Qt::yellow);
@@ -520,15 +520,17 @@ TEST_F(Tables, ThePictureIsACopyThatLaterAnnotationsDoNotReach)
     form->imglegende->canvas()->lineTo(20, 5);
     form->imglegende->canvas()->textOut(2, 10, QStringLiteral("12.5"));
     ASSERT_EQ(form->imglegende->pixel(3, 5), 0x00FFFF);
-    EXPECT_EQ(form->picv->bitmap()->pixel(3, 5), 0);
-    EXPECT_EQ(form->picv->shownImage(), uniformImage(40, 30, qRgb(0, 0, 0)));
+    EXPECT_EQ(form->picv->bitmap()->image(), black);
+    EXPECT_EQ(form->picv->shownImage(), black);
 
     // The picture's own drawing does not reach the annotated bitmap either.
+    const QImage annotated = form->imglegende->image();
     form->picv->canvas()->textOut(0, 20, QStringLiteral("V"));
-    EXPECT_EQ(form->imglegende->pixel(3, 25), 0);
+    ASSERT_NE(form->picv->bitmap()->image(), black) << "the text was drawn on the picture";
+    EXPECT_EQ(form->imglegende->image(), annotated);
 
     form->comfinv->click();
-    EXPECT_EQ(form->picv->bitmap()->pixel(3, 5), 0x00FFFF) << "the next transfer shows them";
+    EXPECT_EQ(form->picv->bitmap()->image(), annotated) << "the next transfer shows them";
 }
 
 } // namespace

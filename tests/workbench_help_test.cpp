@@ -29,7 +29,7 @@ TEST(Link, PrefixesTheSchemeUnlessTheAddressHoldsItAnywhere)
         {"", "http://", "nothing at all"},
     };
     ScriptedPrompter scripted;
-    setPrompter(&scripted);
+    const ScopedPrompter installed(scripted);
     for (const auto& c : cases) {
         scripted.urls.clear();
         EXPECT_TRUE(ouvrirlien(QString::fromLatin1(c.address))) << c.why;
@@ -50,7 +50,6 @@ TEST(Link, PrefixesTheSchemeUnlessTheAddressHoldsItAnywhere)
     scripted.urlResult = false;
     EXPECT_FALSE(ouvrirlien(QStringLiteral("example.org")));
     EXPECT_TRUE(scripted.boxes.empty());
-    setPrompter(nullptr);
 }
 
 using Help = WindowTest;
@@ -158,7 +157,7 @@ TEST_F(Session, CancelInTheQuitBoxLeavesBothWindows)
 
 TEST_F(Session, TheRealQuestionBoxSpeaksFrench)
 {
-    setPrompter(nullptr);
+    Prompter realDialogs;
     QStringList buttons;
     QTimer::singleShot(0, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -167,8 +166,10 @@ TEST_F(Session, TheRealQuestionBoxSpeaksFrench)
             box->button(QMessageBox::Cancel)->click();
         }
     });
-    form->Quitter1->trigger();
-    setPrompter(&prompter);
+    {
+        const ScopedPrompter installed(realDialogs);
+        form->Quitter1->trigger();
+    }
     buttons.sort();
     EXPECT_EQ(buttons, QStringList({QStringLiteral("Annuler"), QStringLiteral("OK")}));
     EXPECT_TRUE(form->isVisible()) << "Cancel: the run goes on";

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -363,7 +364,7 @@ TEST(OpenPictureDialog, PicksAFileThroughTheRealWidget)
     const QString giant = dir.filePath("giant.jpg");
     writeFile(giant, jpegClaiming(13000, 13000));
     RealDialogPrompter prompter;
-    setPrompter(&prompter);
+    const ScopedPrompter installed(prompter);
     auto form = std::make_unique<TForm1>();
 
     QStringList filters, visible;
@@ -372,10 +373,8 @@ TEST(OpenPictureDialog, PicksAFileThroughTheRealWidget)
     int pass = 0;
     const auto drive = [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            QTimer::singleShot(20, [&] { /* retried below */ });
+        if (!dialog)
             return false;
-        }
         auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (!combo || !edit)
@@ -383,9 +382,19 @@ TEST(OpenPictureDialog, PicksAFileThroughTheRealWidget)
         if (pass == 0) {
             for (int i = 0; i < combo->count(); ++i)
                 filters << combo->itemText(i);
-            dialog->setDirectory(dir.path());
-            QTest::qWait(200);
             auto* model = dialog->findChild<QFileSystemModel*>();
+            if (!model)
+                return false;
+            QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+            dialog->setDirectory(dir.path());
+            // The model reads the folder on a thread of its own; the list holds its files once it says so.
+            const bool listed = QTest::qWaitFor([&] {
+                for (const QList<QVariant>& signal : loaded)
+                    if (QDir(signal.value(0).toString()) == QDir(dir.path()))
+                        return model->index(path).isValid() && model->index(giant).isValid();
+                return false;
+            });
+            EXPECT_TRUE(listed) << "the folder was never listed";
             auto* preview = dialog->findChild<QLabel*>(QStringLiteral("preview"));
             // As a click on the file in the list would; true when the preview then shows a picture.
             const auto pick = [&](const QString& file) {
@@ -395,7 +404,7 @@ TEST(OpenPictureDialog, PicksAFileThroughTheRealWidget)
                         qobject_cast<QAbstractProxyModel*>(list->model())
                             ? qobject_cast<QAbstractProxyModel*>(list->model())->mapFromSource(model->index(file))
                             : model->index(file));
-                QTest::qWait(100);
+                // The preview follows the current file at once.
                 return preview && !preview->pixmap().isNull();
             };
             previewShown = pick(path);
@@ -438,8 +447,6 @@ TEST(OpenPictureDialog, PicksAFileThroughTheRealWidget)
     EXPECT_EQ(form->bar->panelText(5), QStringLiteral("star.bmp"));
     EXPECT_EQ(form->imgbrute->pixel(0, 0), 255 * 256);
     EXPECT_TRUE(prompter.boxes.empty());
-    form.reset();
-    setPrompter(nullptr);
 }
 
 } // namespace

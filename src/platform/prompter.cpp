@@ -50,29 +50,3 @@ bool Prompter::openUrl(const QString& url)
 {
     return QDesktopServices::openUrl(QUrl(url));
 }
-
-int ScriptedPrompter::messageBox(const QString& text, const QString& caption, int flags)
-{
-    boxes.push_back({text, caption, flags});
-    if (answers.empty())
-        return IDOK;
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
-}
-
-std::optional<QString> ScriptedPrompter::openPicture(TOpenPictureDialog&)
-{
-    if (files.empty())
-        return std::nullopt;
-    const bool picked = files.front().has_value();
-    const QString file = picked ? *files.front() : QString();
-    files.pop_front();
-    return picked ? std::optional<QString>(file) : std::nullopt;
-}
-
-bool ScriptedPrompter::openUrl(const QString& url)
-{
-    urls.push_back(url);
-    return urlResult;
-}

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <deque>
 #include <optional>
-#include <vector>
 
 #include <QString>
 
@@ -29,22 +27,3 @@ public:
 // nullptr restores the real dialogs.
 void setPrompter(Prompter* prompter);
 Prompter& prompter();
-
-class ScriptedPrompter : public Prompter {
-public:
-    struct Box {
-        QString text;
-        QString caption;
-        int flags = 0;
-    };
-
-    std::deque<int> answers;
-    std::deque<std::optional<QString>> files;
-    std::vector<Box> boxes;
-    std::vector<QString> urls;
-    bool urlResult = true;
-
-    int messageBox(const QString& text, const QString& caption, int flags) override;
-    std::optional<QString> openPicture(TOpenPictureDialog& dialog) override;
-    bool openUrl(const QString& url) override;
-};

@@ -2,6 +2,9 @@
 
 #include "support/fixtures.h"
 
+#include "platform/image_pixels.h"
+#include "platform/tbitmap.h"
+
 QImage uniformImage(int width, int height, QRgb colour)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -12,4 +15,20 @@ QImage uniformImage(int width, int height, QRgb colour)
 QString tempPath(QTemporaryDir& dir, const QString& name)
 {
     return dir.filePath(name);
+}
+
+std::string logoMismatch(const TBitmap* logo)
+{
+    if (!logo)
+        return "no bitmap";
+    const QImage source(QStringLiteral(":/zorvik"), "BMP");
+    if (source.size() != QSize(46, 45))
+        return "the logo resource is not there";
+    if (logo->width() != 45 || logo->height() != 45)
+        return "drawn " + std::to_string(logo->width()) + " x " + std::to_string(logo->height());
+    for (int y = 0; y < 45; ++y)
+        for (int x = 0; x < 45; ++x)
+            if (logo->pixel(x, y) != colorValue(source.pixel(x, y)))
+                return "pixel " + std::to_string(x) + "," + std::to_string(y);
+    return {};
 }

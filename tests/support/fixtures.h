@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <QApplication>
 #include <QDir>
@@ -11,20 +12,22 @@
 
 #include "app/tform1.h"
 #include "app/tform2.h"
-#include "platform/prompter.h"
+#include "support/scripted_prompter.h"
+
+class TBitmap;
 
 // A fresh main window with a scripted prompter installed for the test's lifetime.
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        setPrompter(&prompter);
-        form = std::make_unique<TForm1>();
-    }
-    void TearDown() override
+    void SetUp() override { form = std::make_unique<TForm1>(); }
+    void TearDown() override { form.reset(); }
+
+    // A row of a table that needs the window as it starts: the old one goes, its script with it.
+    void freshWindow()
     {
         form.reset();
-        setPrompter(nullptr);
+        prompter = ScriptedPrompter();
+        form = std::make_unique<TForm1>();
     }
 
     // Puts an image straight into the working picture, as an opened bitmap would be.
@@ -51,10 +54,15 @@ protected:
     }
 
     ScriptedPrompter prompter;
-    std::unique_ptr<TForm1> form;
+    ScopedPrompter installed{prompter};
+    std::unique_ptr<TForm1> form; // goes before the prompter is taken out
 };
 
 // A uniform image of one colour.
 QImage uniformImage(int width, int height, QRgb colour);
 // A temporary folder for the fixtures a test writes.
 QString tempPath(QTemporaryDir& dir, const QString& name);
+
+// Where the logo drawn at start-up differs from the first 45 x 45 pixels of its resource, empty
+// when it does not.
+std::string logoMismatch(const TBitmap* logo);

@@ -46,6 +46,14 @@ QString run(const QString& program, const QStringList& args, int timeoutMs)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+QStringList windowsOf(qint64 pid)
+{
+    const QString ids = run(QStringLiteral("xdotool"),
+                            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                             QString::number(pid), QStringLiteral("--name"), QString()});
+    return ids.isEmpty() ? QStringList() : ids.split(QLatin1Char('\n'));
+}
+
 QString waitForWindow(const QString& name, int timeoutMs)
 {
     QElapsedTimer timer;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include <QFile>
@@ -9,7 +12,28 @@
 
 #include <jpeglib.h>
 
-// The pictures a user measures: 6000 x 4000 star fields (a dark sky with noise and scattered
+// Round stars on a sky, for the measurements: each pixel's level is sky(x, y) plus, for each star,
+// peak x exp(-r^2 / spread) at distance r from its centre; colour(level) makes the pixel of the level
+// cut to 0..255.
+struct RoundStar {
+    int x, y;
+    double peak;
+};
+inline QImage roundStarField(int width, int height, const std::vector<RoundStar>& stars, double spread,
+                             const std::function<double(int, int)>& sky, const std::function<QRgb(int)>& colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            double level = sky(x, y);
+            for (const RoundStar& s : stars)
+                level += s.peak * std::exp(-((x - s.x) * (x - s.x) + (y - s.y) * (y - s.y)) / spread);
+            image.setPixel(x, y, colour(std::min(255, static_cast<int>(level))));
+        }
+    return image;
+}
+
+// The pictures a user measures for speed: 6000 x 4000 star fields (a dark sky with noise and scattered
 // bright stars), written once per run into the benchmark's own folder.
 namespace starfield {
 
