@@ -110,6 +110,32 @@ TEST_F(Layout, PlacesEveryComponentOfTheMainWindow)
     EXPECT_EQ(form->cercle->penColor(), QColor(Qt::red));
 }
 
+// Both page controls keep the same insets around their pages; a table, aligned to the top of its
+// page, is exactly as wide as the page and keeps its own height.
+TEST_F(Layout, BothPageControlsInsetTheirPagesAlikeAndTheTablesSpanTheirPages)
+{
+    const struct {
+        QTabWidget* control;
+        QRect page;
+        QList<QWidget*> top; // what each page holds at its top, if anything is aligned there
+    } controls[] = {
+        {form->PageControl1, {4, 24, 650, 513}, {}},
+        {form->PageControl2, {4, 24, 144, 197}, {form->gril, form->grillv, form->grillb}},
+    };
+    for (const auto& c : controls)
+        for (int i = 0; i < c.control->count(); ++i) {
+            SCOPED_TRACE(c.control->objectName().toStdString() + " page " + std::to_string(i));
+            c.control->setCurrentIndex(i);
+            QApplication::processEvents();
+            QWidget* page = c.control->widget(i);
+            EXPECT_EQ(QRect(page->mapTo(c.control, QPoint(0, 0)), page->size()), c.page);
+            if (!c.top.isEmpty()) {
+                EXPECT_EQ(c.top[i]->geometry(), QRect(0, 0, c.page.width(), 190));
+            }
+        }
+    form->PageControl2->setCurrentIndex(0);
+}
+
 TEST_F(Layout, AnEmptyPictureGetsAWhiteCanvasOfTheControlsSize)
 {
     TBitmap* blank = form->pic->canvas() ? form->pic->bitmap() : nullptr;

@@ -1,6 +1,7 @@
 #include "platform/windowstate.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <QAbstractNativeEventFilter>
@@ -73,7 +74,7 @@ private:
         const auto cookie = xcb_intern_atom(connection_, false, uint16_t(strlen(name)), name);
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
             xcb_intern_atom_reply(connection_, cookie, nullptr), &std::free);
-        return reply ? reply->atom : XCB_ATOM_NONE;
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
 
     static bool refused(xcb_window_t window)
