@@ -102,42 +102,69 @@ void askState(const QString& window, bool vertical, bool horizontal)
 
 class WindowManager : public ::testing::Test {
 protected:
+    // One manager for the suite, started unless one already runs on the display.
+    static void SetUpTestSuite()
+    {
+        if (!xsession::haveDisplay() || managed())
+            return;
+        manager = new QProcess;
+        manager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!manager->waitForStarted(10000))
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        while (!managed() && clock.elapsed() < 20000)
+            QThread::msleep(100);
+    }
+    static void TearDownTestSuite()
+    {
+        if (!manager)
+            return;
+        manager->terminate();
+        if (!manager->waitForFinished(5000)) {
+            manager->kill();
+            manager->waitForFinished();
+        }
+        delete manager;
+        manager = nullptr;
+    }
+
     void SetUp() override
     {
         if (!xsession::haveDisplay())
             GTEST_SKIP() << "needs an X display (scripts/test runs it under xvfb-run)";
-        if (!managed()) {
-            manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-            ASSERT_TRUE(manager.waitForStarted(10000)) << "openbox is not installed (scripts/setup installs it)";
-            QElapsedTimer clock;
-            clock.start();
-            while (!managed() && clock.elapsed() < 20000)
-                QThread::msleep(100);
-            ASSERT_TRUE(managed()) << "no window manager took the display";
-        }
+        ASSERT_TRUE(managed()) << "no window manager on the display (scripts/setup installs openbox)";
         ASSERT_TRUE(xsession::startProgram(program));
         mainWindow = xsession::waitForWindow(QStringLiteral("Orvaline"), 90000);
         ASSERT_FALSE(mainWindow.isEmpty()) << program.readAllStandardError().right(3000).toStdString();
     }
     void TearDown() override
     {
-        for (QProcess* p : {&program, &manager})
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(5000)) {
-                    p->kill();
-                    p->waitForFinished();
-                }
+        if (program.state() != QProcess::NotRunning) {
+            program.terminate();
+            if (!program.waitForFinished(5000)) {
+                program.kill();
+                program.waitForFinished();
             }
+        }
     }
 
-    static bool managed() { return xprop({"-root", "_NET_SUPPORTING_WM_CHECK"}).contains(QStringLiteral("window id")); }
+    // A manager runs: the root names its check window, and that window exists and names itself.
+    static bool managed()
+    {
+        static const QRegularExpression id(QStringLiteral("window id # (0x[0-9a-f]+)"));
+        const QString check = id.match(xprop({"-root", "_NET_SUPPORTING_WM_CHECK"})).captured(1);
+        return !check.isEmpty() && id.match(xprop({"-id", check, "_NET_SUPPORTING_WM_CHECK"})).captured(1) == check;
+    }
 
     // The help window, through its menu entry "Ordre &logique".
     QString showHelp()
     {
         for (int attempt = 0; attempt < 5; ++attempt) {
-            xsession::run(QStringLiteral("xdotool"), {"windowactivate", "--sync", mainWindow});
+            // A click on the status bar's last panel gives the window the focus, whatever else is up.
+            xsession::run(QStringLiteral("xdotool"), {"windowraise", mainWindow});
+            xsession::run(QStringLiteral("xdotool"), {"mousemove", "--window", mainWindow, "760", "570", "click", "1"});
+            xsession::run(QStringLiteral("xdotool"), {"windowfocus", "--sync", mainWindow});
             xsession::run(QStringLiteral("xdotool"), {"key", "alt+l"});
             const QString help = xsession::waitForWindow(QStringLiteral("Les étapes du traitement"), 3000);
             if (!help.isEmpty())
@@ -159,7 +186,7 @@ protected:
         return last;
     }
 
-    QProcess manager;
+    static inline QProcess* manager = nullptr;
     QProcess program;
     QString mainWindow;
 };
