@@ -14,9 +14,16 @@
 
 namespace {
 
+// Set on each window that refuses the maximised state.
+constexpr const char* refusesMaximised = "refusesMaximised";
+
 class MaximisedRefusal : public QObject {
 public:
-    explicit MaximisedRefusal(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
+    explicit MaximisedRefusal(QWidget& window) : QObject(&window)
+    {
+        window.setProperty(refusesMaximised, true);
+        window.installEventFilter(this);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -45,12 +52,12 @@ private:
 
 // An X window manager may maximise in one direction only, which Qt does not report as a state of the
 // window: the manager's state property is read wherever it changes, and any maximised direction in
-// it is asked off again, as a pager would.
-class ManagerMaximised : public QAbstractNativeEventFilter {
+// it is asked off again. A child of the application, which keeps the connection: it goes with it.
+class ManagerMaximised : public QObject, public QAbstractNativeEventFilter {
 public:
-    explicit ManagerMaximised(xcb_connection_t* connection)
-        : connection_(connection), state_(atom("_NET_WM_STATE")), vertical_(atom("_NET_WM_STATE_MAXIMIZED_VERT")),
-          horizontal_(atom("_NET_WM_STATE_MAXIMIZED_HORZ"))
+    ManagerMaximised(QGuiApplication& app, xcb_connection_t* connection)
+        : QObject(&app), connection_(connection), state_(atom("_NET_WM_STATE")),
+          vertical_(atom("_NET_WM_STATE_MAXIMIZED_VERT")), horizontal_(atom("_NET_WM_STATE_MAXIMIZED_HORZ"))
     {
     }
 
@@ -80,7 +87,7 @@ private:
     static bool refused(xcb_window_t window)
     {
         const QWidget* widget = QWidget::find(WId(window));
-        return widget && widget->findChild<MaximisedRefusal*>(QString(), Qt::FindDirectChildrenOnly);
+        return widget && widget->property(refusesMaximised).toBool();
     }
 
     bool maximised(xcb_window_t window) const
@@ -128,15 +135,14 @@ private:
 
 void watchManagerStates()
 {
-    static bool installed = false;
-    if (installed || !qGuiApp)
+    static QPointer<ManagerMaximised> watching;
+    if (!qGuiApp || watching)
         return;
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection())
         return;
-    installed = true;
-    // Lives as long as the application, which keeps the connection.
-    qGuiApp->installNativeEventFilter(new ManagerMaximised(x11->connection()));
+    watching = new ManagerMaximised(*qGuiApp, x11->connection());
+    qGuiApp->installNativeEventFilter(watching);
 }
 
 } // namespace
