@@ -110,6 +110,65 @@ TEST_F(Layout, PlacesEveryComponentOfTheMainWindow)
     EXPECT_EQ(form->cercle->penColor(), QColor(Qt::red));
 }
 
+// Both page controls keep the same insets around their pages; a table, aligned to the top of its
+// page, is exactly as wide as the page and keeps its own height.
+TEST_F(Layout, BothPageControlsInsetTheirPagesAlikeAndTheTablesSpanTheirPages)
+{
+    const struct {
+        QTabWidget* control;
+        QRect page;
+        QList<QWidget*> top; // what each page holds at its top, if anything is aligned there
+    } controls[] = {
+        {form->PageControl1, {4, 24, 650, 513}, {}},
+        {form->PageControl2, {4, 24, 144, 197}, {form->gril, form->grillv, form->grillb}},
+    };
+    for (const auto& c : controls)
+        for (int i = 0; i < c.control->count(); ++i) {
+            SCOPED_TRACE(c.control->objectName().toStdString() + " page " + std::to_string(i));
+            c.control->setCurrentIndex(i);
+            QApplication::processEvents();
+            QWidget* page = c.control->widget(i);
+            EXPECT_EQ(QRect(page->mapTo(c.control, QPoint(0, 0)), page->size()), c.page);
+            if (!c.top.isEmpty()) {
+                EXPECT_EQ(c.top[i]->geometry(), QRect(0, 0, c.page.width(), 190));
+            }
+        }
+    form->PageControl2->setCurrentIndex(0);
+}
+
+// The mode group as the platform draws a group box: its frame's top line runs through the middle
+// of the caption, which stands a few pixels in from the left edge and breaks the line.
+TEST_F(Layout, TheModeGroupsCaptionSitsOnItsFrameLineAFewPixelsIn)
+{
+    const QImage drawn = form->GroupBox1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor face = form->GroupBox1->palette().color(QPalette::Window);
+    // The frame's top line: the first row whose right half is all frame, none of it face colour.
+    int line = -1;
+    for (int y = 0; y < drawn.height() && line < 0; ++y) {
+        bool frame = true;
+        for (int x = drawn.width() / 2; x < drawn.width() - 8 && frame; ++x)
+            frame = QColor(drawn.pixel(x, y)) != face;
+        if (frame)
+            line = y;
+    }
+    ASSERT_GE(line, 0) << "no frame line";
+    // The caption's ink: the dark pixels above the first child.
+    QRect ink;
+    for (int y = 0; y < form->Image2->y(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (qGray(drawn.pixel(x, y)) < 64)
+                ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty()) << "no caption drawn";
+    EXPECT_GE(ink.left(), 4) << "the caption stands in from the edge";
+    EXPECT_LE(ink.left(), 14);
+    EXPECT_LT(ink.top(), line) << "the line runs through the caption";
+    EXPECT_GT(ink.bottom(), line);
+    const QRgb lineColour = drawn.pixel(drawn.width() - 10, line);
+    EXPECT_NE(drawn.pixel(ink.left() - 1, line), lineColour) << "the caption breaks the line";
+    EXPECT_NE(drawn.pixel(ink.right() + 1, line), lineColour);
+    EXPECT_EQ(drawn.pixel(1, line), lineColour) << "the line starts at the left edge";
+}
+
 TEST_F(Layout, AnEmptyPictureGetsAWhiteCanvasOfTheControlsSize)
 {
     TBitmap* blank = form->pic->canvas() ? form->pic->bitmap() : nullptr;

@@ -338,6 +338,34 @@ TEST_F(OfficeStart, ASecondExportAfterTheUserQuitTheOfficeStartsANewOne)
     EXPECT_EQ(office->sheets(3), std::vector<std::vector<QString>>{expected});
 }
 
+// The user quits the office the export started: the program collects the process it launched as
+// soon as it ends, with no further export, so none stays behind as a zombie.
+TEST_F(OfficeStart, TheLaunchedOfficeIsCollectedWhenTheUserQuitsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(realOffice());
+    fillOneStarEach();
+    form->Button1->click();
+    ASSERT_TRUE(prompter.boxes.empty()) << shown();
+    auto office = startedOffice();
+    ASSERT_TRUE(office);
+    // The process the program itself launched: its child.
+    pid_t launched = 0;
+    for (const Launched& l : officesStartedFor(QCoreApplication::applicationPid()))
+        if (getpgid(l.pid) == l.pid)
+            launched = l.pid;
+    ASSERT_NE(launched, 0) << "no office runs as the program's child";
+
+    office->quit();
+    office.reset();
+    bool collected = false;
+    for (int waited = 0; !collected && waited < 30000; waited += 100) {
+        QTest::qWait(100); // the program's event loop runs, as it does between the user's actions
+        collected = !QFile::exists(QStringLiteral("/proc/%1").arg(launched));
+    }
+    EXPECT_TRUE(collected) << "the launched office " << launched
+                           << (processGone(launched) ? " is a zombie" : " runs on");
+}
+
 // The office ends in the middle of an export: one French sentence says so, and the next click
 // starts a new office.
 TEST_F(OfficeStart, AConnectionLostDuringTheExportSaysSoAndTheNextClickStartsAnew)

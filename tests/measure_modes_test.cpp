@@ -821,3 +821,54 @@ TEST_F(Measure, MainRoadSkyThenThreeStars)
 }
 
 } // namespace
+
+// The precisions of the total integration, on profiles the window holds as `integration` left
+// them. The inputs come from a small search over profiles and sky levels for values where the
+// precision the rules name and a wider or narrower one part.
+namespace integration_precision {
+
+class Precision : public WindowTest {};
+
+TEST_F(Precision, TheTotalIsSummedInSingleAndTheHalfLevelInExtendedPrecision)
+{
+    const struct {
+        float sky;
+        std::vector<float> profile; // from column 1 on
+        float demimax;
+        const char* result;
+        const char* why;
+    } cases[] = {
+        {10,
+         {16.001f, 16.505f, 17.494f},
+         13.7469997f,
+         "0.00",
+         "all three above the level: summed in single after each addition 49.9999962, in double 50, which "
+         "shows 0.01"},
+        {10.3f,
+         {50.15f, 90, 50.15f},
+         50.15f,
+         "0.01",
+         "the level is 50.15 exactly, so the two 50.15 are left out; in single it is 50.1499977, which takes "
+         "them in and shows 0.02"},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::fill(form->profcol.begin(), form->profcol.end(), 0.0f);
+        std::fill(form->proflig.begin(), form->proflig.end(), 0.0f);
+        std::copy(c.profile.begin(), c.profile.end(), form->profcol.begin() + 1);
+        form->proflig[5] = 1;
+        form->xdeb = 1;
+        form->xfin = int(c.profile.size());
+        form->ydeb = 5;
+        form->yfin = 6;
+        form->valfond = c.sky;
+        form->integtot();
+        ++row;
+        ASSERT_TRUE(prompter.boxes.empty());
+        EXPECT_EQ(form->demimax, c.demimax);
+        EXPECT_EQ(form->gril->cell(2, row), QString::fromLatin1(c.result));
+    }
+}
+
+} // namespace integration_precision

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <set>
 
 #include <sys/stat.h>
@@ -8,14 +10,18 @@
 #include <QAbstractProxyModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include "platform/jpeg.h"
 #include "platform/timage.h"
@@ -450,3 +456,149 @@ TEST(OpenPictureDialog, PicksAFileThroughTheRealWidget)
 }
 
 } // namespace
+
+// The open-picture dialog itself, run for real: what it proposes at the next opening, its preview
+// and its default size.
+namespace picture_dialog {
+
+class RealDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setPrompter(nullptr);
+        writeFile(dir.filePath("c24.bmp"),
+                  bmpFile(24, BmpCompression::None, 4, 4, {}, [](int, int) { return 0xFF0000u; }));
+        writeFile(dir.filePath("other.ico"), icoFile());
+    }
+
+    // Runs the dialog once: `look` sees it once its folder is listed; then the name box gets
+    // `typed` (an empty text leaves it as it is) and Return; with no `typed` the dialog is cancelled.
+    // True when a file was picked.
+    bool run(const std::function<void(QFileDialog&)>& look, const std::optional<QString>& typed)
+    {
+        bool seen = false;
+        std::function<void()> poll = [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!edit) {
+                QTimer::singleShot(20, poll);
+                return;
+            }
+            QTest::qWait(300);
+            look(*dialog);
+            seen = true;
+            if (!typed) {
+                dialog->reject();
+                return;
+            }
+            if (!typed->isEmpty())
+                edit->setText(*typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+        };
+        QTimer::singleShot(0, poll);
+        const bool picked = openpic.execute();
+        EXPECT_TRUE(seen) << "the dialog never came";
+        return picked;
+    }
+
+    static QComboBox* types(QFileDialog& dialog)
+    {
+        return dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    }
+    static QLabel* preview(QFileDialog& dialog) { return dialog.findChild<QLabel*>(QStringLiteral("preview")); }
+
+    // Chooses a type entry as the user does in the list.
+    static void chooseType(QFileDialog& dialog, int index)
+    {
+        QComboBox* combo = types(dialog);
+        combo->setCurrentIndex(index);
+        emit combo->textActivated(combo->currentText());
+        emit combo->activated(index);
+    }
+
+    QTemporaryDir dir;
+    TOpenPictureDialog openpic;
+};
+
+// The user picks c24.bmp under one type entry; the next opening selects that entry and proposes
+// the file in the name box, but the list shows and selects it only where the entry's patterns take
+// it. The preview shows the proposed file at once, without a click.
+TEST_F(RealDialog, TheNextOpeningProposesTheLastFileWithinItsEntrysPatterns)
+{
+    const struct {
+        int entry; // the combo's row
+        bool listed;
+    } cases[] = {{4, false}, {3, true}, {0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(openpic.filters().value(c.entry).toStdString());
+        openpic = TOpenPictureDialog();
+        ASSERT_TRUE(run(
+            [&](QFileDialog& dialog) {
+                dialog.setDirectory(dir.path());
+                QTest::qWait(200);
+                chooseType(dialog, c.entry);
+            },
+            QStringLiteral("c24.bmp")));
+        ASSERT_EQ(openpic.fileName(), dir.filePath("c24.bmp"));
+
+        QString entry, name;
+        bool listed = false, selected = false, previewed = false, openable = false;
+        const bool picked = run(
+            [&](QFileDialog& dialog) {
+                entry = types(dialog)->currentText();
+                name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+                previewed = preview(dialog) && !preview(dialog)->pixmap().isNull();
+                auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                openable = buttons && buttons->button(QDialogButtonBox::Open) &&
+                           buttons->button(QDialogButtonBox::Open)->isEnabled();
+                auto* model = dialog.findChild<QFileSystemModel*>();
+                const QModelIndex root = model->index(dir.path());
+                for (int i = 0; i < model->rowCount(root); ++i) {
+                    const QModelIndex child = model->index(i, 0, root);
+                    if (model->fileName(child) == QStringLiteral("c24.bmp"))
+                        listed = model->flags(child) & Qt::ItemIsEnabled;
+                }
+                selected = dialog.selectedFiles().contains(dir.filePath("c24.bmp")) &&
+                           !dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"))
+                                ->selectionModel()
+                                ->selectedIndexes()
+                                .isEmpty();
+            },
+            QString());
+        EXPECT_TRUE(openable) << "the Open button takes the proposed name";
+        EXPECT_TRUE(picked) << "the proposed name is taken as it stands";
+        EXPECT_EQ(openpic.fileName(), dir.filePath("c24.bmp"));
+        EXPECT_EQ(entry, openpic.filters().value(c.entry));
+        EXPECT_EQ(name, QStringLiteral("c24.bmp")) << "the proposed name stays in the name box";
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(selected, c.listed);
+        EXPECT_TRUE(previewed) << "the proposed file is previewed at once";
+    }
+}
+
+// At the size the dialog opens with, the size column shows a file's whole size and the type list
+// its whole first entry, beside the preview.
+TEST_F(RealDialog, ItsDefaultSizeCutsNeitherTheSizeColumnNorTheTypeList)
+{
+    writeFile(dir.filePath("sized.bmp"), QByteArray(654, 'x'));
+    run(
+        [&](QFileDialog& dialog) {
+            dialog.setDirectory(dir.path());
+            QTest::qWait(300);
+            auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(tree, nullptr);
+            ASSERT_TRUE(tree->isVisible()) << "the dialog opens with its details";
+            auto* model = dialog.findChild<QFileSystemModel*>();
+            const QModelIndex size = model->index(dir.filePath("sized.bmp"), 1);
+            const QString text = model->data(size).toString();
+            ASSERT_TRUE(text.startsWith(QStringLiteral("654"))) << text.toStdString();
+            EXPECT_GE(tree->header()->sectionSize(1), static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(1))
+                << text.toStdString();
+            EXPECT_LE(tree->header()->length(), tree->viewport()->width()) << "a column lies beyond the view";
+            EXPECT_GE(types(dialog)->width(), types(dialog)->sizeHint().width());
+            EXPECT_EQ(preview(dialog)->width(), 160);
+        },
+        std::nullopt);
+}
+
+} // namespace picture_dialog

@@ -10,6 +10,7 @@
 #include "platform/font.h"
 #include "platform/handler.h"
 #include "platform/picture_files.h"
+#include "platform/windowstate.h"
 
 static void initResources()
 {
@@ -55,4 +56,6 @@ void applyWindowStyle(QWidget& window)
     // A system menu and a minimise button, no maximise; the frame can still be dragged.
     window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint);
+    // A window manager may offer a maximise button all the same.
+    refuseMaximised(window);
 }

@@ -6,5 +6,6 @@ void initApplication();
 
 class QWidget;
 
-// What both windows share: the layouts' font and the border icons of the system menu and minimise.
+// What both windows share: the layouts' font, the border icons of the system menu and minimise, and
+// no maximised state.
 void applyWindowStyle(QWidget& window);

@@ -9,6 +9,41 @@
 #include "app/tform2.h"
 #include "platform/handler.h"
 
+namespace {
+
+// The window's outer frame, the window manager's border and caption included, centred on the
+// screen's available area.
+void centreFrame(QWidget& window)
+{
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = window.frameGeometry().size();
+    window.move(area.left() + (area.width() - frame.width()) / 2, area.top() + (area.height() - frame.height()) / 2);
+}
+
+// The window manager puts its frame around the window only once it is shown: the window is centred
+// again, once, as soon as the frame is known.
+class CentreOnceFramed : public QObject {
+public:
+    explicit CentreOnceFramed(QWidget& window) : QObject(&window) { window.installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = static_cast<QWidget*>(watched);
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+            window->frameGeometry().size() != window->size()) {
+            window->removeEventFilter(this);
+            deleteLater();
+            centreFrame(*window);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 {
     initApplication();
@@ -61,11 +96,11 @@ void TForm1::buildComponents()
     bottom->addStretch();
     bottom->addWidget(bar);
 
-    // The client area of the layout, below the menu bar, centred on the screen.
+    // The client area of the layout, below the menu bar; the window with its frame centred on the screen.
     resize(836, 563 + menup->sizeHint().height());
     layout()->activate();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreFrame(*this);
+    new CentreOnceFramed(*this);
 }
 
 void TForm1::bindEvents()

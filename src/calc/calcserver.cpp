@@ -222,7 +222,7 @@ private:
         if (!local_.is())
             local_ = cppu::defaultBootstrap_InitialComponentContext();
         const StartedOffice office = startOffice(local_, programDir_, startDeadline_);
-        if (office.process != 0)
+        if (office.process != 0 && !collectWhenEnded(office.process))
             launched_.push_back(office.process);
         return office.context;
     }
@@ -231,7 +231,7 @@ private:
     std::chrono::milliseconds startDeadline_;
     Reference<css::uno::XComponentContext> local_;   // this process's own UNO runtime
     Reference<css::uno::XComponentContext> context_; // the office's, while it answers
-    std::vector<pid_t> launched_;                    // offices started here that run on
+    std::vector<pid_t> launched_;                    // offices started here that run on, unwatched
 };
 
 } // namespace

@@ -8,12 +8,15 @@
 #include <thread>
 
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSocketNotifier>
 
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
@@ -160,4 +163,23 @@ StartedOffice startOffice(const Reference<css::uno::XComponentContext>& local, c
 void collectEnded(std::vector<pid_t>& processes)
 {
     std::erase_if(processes, [](pid_t p) { return waitpid(p, nullptr, WNOHANG) == p; });
+}
+
+bool collectWhenEnded(pid_t process)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    const int ended = int(syscall(SYS_pidfd_open, process, 0));
+    if (ended < 0)
+        return false;
+    auto* watch = new QSocketNotifier(ended, QSocketNotifier::Read, app);
+    QObject::connect(watch, &QSocketNotifier::activated, watch, [watch, process, ended] {
+        if (waitpid(process, nullptr, WNOHANG) == 0)
+            return;
+        watch->setEnabled(false);
+        ::close(ended);
+        watch->deleteLater();
+    });
+    return true;
 }

@@ -30,3 +30,8 @@ QByteArray programDisplay();
 
 // Collects the launched processes that have ended since, without waiting for the others.
 void collectEnded(std::vector<pid_t>& processes);
+
+// Collects a launched process as soon as it ends, from the event loop of the calling thread, so it
+// does not stay behind as a zombie until the next start. False when it cannot be watched so: the
+// caller collects it later.
+bool collectWhenEnded(pid_t process);
