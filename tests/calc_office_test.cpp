@@ -345,23 +345,21 @@ TEST_F(OfficeStart, TheLaunchedOfficeIsCollectedWhenTheUserQuitsIt)
     ASSERT_NO_FATAL_FAILURE(realOffice());
     fillOneStarEach();
     form->Button1->click();
-    ASSERT_TRUE(prompter.boxes.empty()) << shown();
+    ASSERT_TRUE(prompter.boxes.empty()) << prompter.shownTexts();
     auto office = startedOffice();
     ASSERT_TRUE(office);
     // The process the program itself launched: its child.
     pid_t launched = 0;
-    for (const Launched& l : officesStartedFor(QCoreApplication::applicationPid()))
+    for (const LaunchedOffice& l : officesStartedFor(QCoreApplication::applicationPid()))
         if (getpgid(l.pid) == l.pid)
             launched = l.pid;
     ASSERT_NE(launched, 0) << "no office runs as the program's child";
 
     office->quit();
     office.reset();
-    bool collected = false;
-    for (int waited = 0; !collected && waited < 30000; waited += 100) {
-        QTest::qWait(100); // the program's event loop runs, as it does between the user's actions
-        collected = !QFile::exists(QStringLiteral("/proc/%1").arg(launched));
-    }
+    // The program's event loop runs meanwhile, as it does between the user's actions.
+    const bool collected =
+        QTest::qWaitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(launched)); }, 30000);
     EXPECT_TRUE(collected) << "the launched office " << launched
                            << (processGone(launched) ? " is a zombie" : " runs on");
 }
