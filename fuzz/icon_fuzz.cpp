@@ -1,5 +1,5 @@
 #include "fuzz_common.h"
-#include "platform/picture_files.h"
+#include "platform/icon.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -11,10 +11,12 @@
 
 #include "platform/bmp.h"
 #include "platform/exceptions.h"
+#include "platform/icon.h"
 #include "platform/image_pixels.h"
 #include "platform/jpeg.h"
 #include "platform/metafile.h"
 #include "platform/picture_files.h"
+#include "platform/picture_formats.h"
 #include "platform/tbitmap.h"
 #include "platform/timage.h"
 #include "support/colour_fixtures.h"

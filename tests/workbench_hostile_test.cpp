@@ -4,7 +4,7 @@
 #include <QtEndian>
 
 #include "platform/exceptions.h"
-#include "platform/picture_files.h"
+#include "platform/picture_formats.h"
 #include "platform/timage.h"
 #include "support/fixtures.h"
 #include "support/picture_fixtures.h"

@@ -19,7 +19,7 @@
 #include <QTreeView>
 
 #include "platform/handler.h"
-#include "platform/picture_files.h"
+#include "platform/picture_formats.h"
 #include "platform/prompter.h"
 
 namespace {

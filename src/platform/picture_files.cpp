@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,12 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QtEndian>
 
-#include "platform/bmp.h"
 #include "platform/exceptions.h"
-#include "platform/jpeg.h"
-#include "platform/metafile.h"
 
 void refuseOversizedPicture(qint64 width, qint64 height)
 {
@@ -151,91 +146,4 @@ QByteArray readPictureFile(const QString& path)
     }
     ::close(fd);
     return data;
-}
-
-qsizetype lastFolderSeparator(const QString& path)
-{
-    return std::max(
-        {path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char(':'))});
-}
-
-QString pictureExtension(const QString& path)
-{
-    const qsizetype folder = lastFolderSeparator(path);
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot > folder ? path.mid(dot) : QString();
-}
-
-namespace {
-
-// The size the first image of an icon file claims: its directory gives at most 256 x 256, the image
-// itself, a PNG or a bitmap whose height counts the mask too, may claim any size.
-std::pair<qint64, qint64> iconClaimedSize(const QByteArray& data)
-{
-    const auto inside = [&](qint64 at, qint64 bytes) { return at >= 0 && at + bytes <= data.size(); };
-    if (!inside(6, 16))
-        return {0, 0};
-    const qint64 image = qFromLittleEndian<quint32>(data.constData() + 6 + 12);
-    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a");
-    if (inside(image, 24) && data.mid(image, 8) == png)
-        return {qFromBigEndian<quint32>(data.constData() + image + 16),
-                qFromBigEndian<quint32>(data.constData() + image + 20)};
-    if (inside(image, 12))
-        return {std::abs(qint64(qFromLittleEndian<qint32>(data.constData() + image + 4))),
-                std::abs(qint64(qFromLittleEndian<qint32>(data.constData() + image + 8))) / 2};
-    return {0, 0};
-}
-
-} // namespace
-
-QImage decodeIcon(const QByteArray& data)
-{
-    const auto [width, height] = iconClaimedSize(data);
-    refuseOversizedPicture(width, height);
-    const QImage image = readWithQt(data, "ico");
-    if (image.isNull())
-        throw EInvalidGraphic(QStringLiteral("Icône incorrecte"));
-    return image;
-}
-
-PictureFormat pictureFormat(const QString& path)
-{
-    // The lookup ignores the case; the message names the extension as the file name writes it.
-    const QString written = pictureExtension(path).mid(1);
-    const QString extension = written.toLower();
-    if (extension == QLatin1String("bmp"))
-        return PictureFormat::Bitmap;
-    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg"))
-        return PictureFormat::Jpeg;
-    if (extension == QLatin1String("ico"))
-        return PictureFormat::Icon;
-    if (extension == QLatin1String("emf"))
-        return PictureFormat::EnhancedMetafile;
-    if (extension == QLatin1String("wmf"))
-        return PictureFormat::Metafile;
-    throw EInvalidGraphic(QStringLiteral("Extension de fichier image inconnue (.%1)").arg(written));
-}
-
-QImage previewPicture(const QString& path, const QSize& box)
-{
-    const PictureFormat format = pictureFormat(path);
-    if (format == PictureFormat::Jpeg)
-        return jpegPreview(path, box);
-    if (format == PictureFormat::EnhancedMetafile || format == PictureFormat::Metafile)
-        return renderMetafile(readPictureFile(path), format == PictureFormat::EnhancedMetafile, box);
-    if (format == PictureFormat::Icon) {
-        const QByteArray data = readPictureFile(path);
-        const auto [width, height] = iconClaimedSize(data);
-        if (width * height > maxWholePreviewPixels)
-            return QImage();
-        return decodeIcon(data).scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-    // Read from the file itself, so only the header and the reduced image are held.
-    const int fd = openPictureFile(path);
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return QImage();
-    }
-    return bmpPreview(file, box);
 }

@@ -5,9 +5,11 @@
 
 #include "platform/exceptions.h"
 #include "platform/handler.h"
+#include "platform/icon.h"
 #include "platform/jpeg.h"
 #include "platform/metafile.h"
 #include "platform/picture_files.h"
+#include "platform/picture_formats.h"
 
 TImage::TImage(QWidget* parent) : QWidget(parent)
 {

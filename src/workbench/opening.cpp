@@ -2,7 +2,7 @@
 
 #include "app/tform1.h"
 #include "platform/jpeg.h"
-#include "platform/picture_files.h"
+#include "platform/picture_formats.h"
 #include "platform/table_shape.h"
 #include "platform/timage.h"
 
