@@ -116,7 +116,7 @@ TOpenPictureDialog::TOpenPictureDialog()
 
 bool TOpenPictureDialog::execute()
 {
-    const std::optional<QString> picked = prompter().openPicture(*this);
+    const std::optional<QString> picked = askPicture(*this, *this);
     if (!picked)
         return false;
     fileName_ = *picked;

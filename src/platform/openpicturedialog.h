@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/prompter.h"
+
 // The open-picture dialog: its file types, the entry last used and the file picked last.
-class TOpenPictureDialog {
+class TOpenPictureDialog : private PictureWindow {
 public:
     TOpenPictureDialog();
 
@@ -16,10 +18,10 @@ public:
     // The file-type entries, "Tous (*.jpg;...)" first.
     QStringList filters() const { return filters_; }
 
-    // The real dialog (used by the program's own prompter).
-    std::optional<QString> runRealDialog();
-
 private:
+    // The real dialog, which the program's own prompter runs.
+    std::optional<QString> runRealDialog() override;
+
     QStringList filters_;
     // The entry last chosen, counted from 1.
     int filterIndex_ = 1;

@@ -1,15 +1,17 @@
 #include "platform/prompter.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QUrl>
 
-#include "platform/openpicturedialog.h"
-
 namespace {
 Prompter realPrompter;
 Prompter* current = nullptr;
+// The window of the picture question being asked, only while it is asked.
+PictureWindow* asked = nullptr;
 } // namespace
 
 void setPrompter(Prompter* p)
@@ -41,9 +43,18 @@ int Prompter::messageBox(const QString& text, const QString& caption, int flags)
     return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
 }
 
-std::optional<QString> Prompter::openPicture(TOpenPictureDialog& dialog)
+std::optional<QString> askPicture(TOpenPictureDialog& dialog, PictureWindow& window)
 {
-    return dialog.runRealDialog();
+    struct Asking {
+        PictureWindow* outer;
+        ~Asking() { asked = outer; }
+    } const asking{std::exchange(asked, &window)};
+    return prompter().openPicture(dialog);
+}
+
+std::optional<QString> Prompter::openPicture(TOpenPictureDialog&)
+{
+    return asked ? asked->runRealDialog() : std::nullopt;
 }
 
 bool Prompter::openUrl(const QString& url)
