@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "platform/mouse.h"
+#include "platform/mouse_router.h"
 #include "platform/tstatusbar.h"
 #include "support/fixtures.h"
 

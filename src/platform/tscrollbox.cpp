@@ -3,7 +3,7 @@
 #include <QChildEvent>
 #include <QScrollBar>
 
-#include "platform/mouse.h"
+#include "platform/mouse_router.h"
 #include "platform/timage.h"
 #include "platform/tshape.h"
 

@@ -2,19 +2,21 @@
 
 #include <QScrollArea>
 
+#include "platform/tshape.h"
+
 // A scroll box with a sunken border two pixels wide, whose scroll range counts only its shapes; the
 // picture in it fills the whole range, and at least the visible area. It routes the mouse of its
-// contents (platform/mouse.h).
-class TScrollBox : public QScrollArea {
+// contents (platform/mouse_router.h).
+class TScrollBox : public QScrollArea, public ShapeHolder {
     Q_OBJECT
 
 public:
     explicit TScrollBox(QWidget* parent = nullptr);
 
     // Recomputes the range from the visible shapes and stretches the fill-aligned picture.
-    void updateRange();
+    void updateRange() override;
     // How far the contents are scrolled.
-    QPoint scrollOffset() const;
+    QPoint scrollOffset() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

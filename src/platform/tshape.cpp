@@ -2,16 +2,20 @@
 
 #include <QPainter>
 
-#include "platform/tscrollbox.h"
-
 TShape::TShape(QWidget* parent) : QWidget(parent) {}
+
+ShapeHolder* TShape::holder() const
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* box = dynamic_cast<ShapeHolder*>(w))
+            return box;
+    return nullptr;
+}
 
 QPoint TShape::scrollOffset() const
 {
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* box = qobject_cast<TScrollBox*>(w))
-            return box->scrollOffset();
-    return QPoint();
+    const ShapeHolder* box = holder();
+    return box ? box->scrollOffset() : QPoint();
 }
 
 void TShape::setLeft(int v)
@@ -64,11 +68,8 @@ void TShape::applyGeometry()
     // and the pointer.
     QWidget::setGeometry(coveredRect());
     update();
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* box = qobject_cast<TScrollBox*>(w)) {
-            box->updateRange();
-            break;
-        }
+    if (ShapeHolder* box = holder())
+        box->updateRange();
 }
 
 void TShape::paintEvent(QPaintEvent*)

@@ -3,6 +3,18 @@
 #include <QColor>
 #include <QWidget>
 
+// What a shape asks of the scroll box that holds it, which it finds among its parents.
+class ShapeHolder {
+public:
+    // How far the contents are scrolled.
+    virtual QPoint scrollOffset() const = 0;
+    // Recomputes the range after a shape moved, resized, showed or hid.
+    virtual void updateRange() = 0;
+
+protected:
+    ~ShapeHolder() = default;
+};
+
 // A rectangle outline with a clear inside. Left, top, width and height are signed: a negative
 // size is kept as set. It only paints; the scroll box that holds it routes the mouse.
 class TShape : public QWidget {
@@ -45,6 +57,7 @@ protected:
 private:
     void applyGeometry();
     QPoint scrollOffset() const;
+    ShapeHolder* holder() const;
 
     // The corner in the contents' coordinates, which scrolling does not change.
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
