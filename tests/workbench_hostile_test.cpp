@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QFile>
 
 #include "platform/exceptions.h"
@@ -23,7 +25,7 @@ protected:
     QTemporaryDir dir;
 };
 
-QString tooLarge(int width, int height)
+QString tooLarge(qint64 width, qint64 height)
 {
     return QStringLiteral(
                "Image trop grande (%1 × %2 pixels) : ce programme ouvre des images de 120 mégapixels au plus.")
@@ -34,8 +36,17 @@ QString tooLarge(int width, int height)
 struct HostileFile {
     const char* name;
     QByteArray bytes;
-    QString message; // %1 is the full path
+    QString message;              // %1 is the full path
+    const char* linkTo = nullptr; // when set, the file is a symbolic link to this name instead
 };
+
+void make(const HostileFile& file, const QString& path)
+{
+    if (file.linkTo)
+        ASSERT_EQ(::symlink(file.linkTo, QFile::encodeName(path).constData()), 0);
+    else
+        writeFile(path, file.bytes);
+}
 
 // One row per hostile shape; the bytes are written as they were found where a fuzzer or an
 // attacker handed them to us.
@@ -44,6 +55,22 @@ std::vector<HostileFile> hostileFiles()
     return {
         {"giant-rle.bmp", rleBmpClaiming(16000, 16000), tooLarge(16000, 16000)},
         {"giant.jpg", jpegClaiming(13000, 13000), tooLarge(13000, 13000)},
+        // Claimed sizes that overflow, scans without end, memory beyond the picture, a link to itself.
+        {"png-size-overflows.ico",
+         QByteArray::fromHex("0affffff00022820000189504e470d0a1a0a0a00000001018950ffffffffffffffff0d821a0affffff00"
+                             "02282000012600000000a082"),
+         tooLarge(4294967295, 4294967295)},
+        {"scan-bomb.jpg", jpegEmptyScans(10954, 10954, 1, 1000),
+         QStringLiteral("Image JPEG progressive de plus de 32 passes : ce programme ouvre des images de 32 passes "
+                        "au plus.")},
+        {"full-chroma-giant.jpg", jpegEmptyScans(10954, 10954, 3, 1),
+         QStringLiteral("Image JPEG trop lourde : son fichier et son décodage demandent plus de 200 Mo au-delà de "
+                        "la taille de l’image décodée.")},
+        {"loop.bmp",
+         {},
+         QStringLiteral("Impossible d'ouvrir le fichier \"%1\". Le nom de fichier ne peut pas être résolu par le "
+                        "système."),
+         "loop.bmp"},
     };
 }
 
@@ -60,7 +87,7 @@ TEST_F(Hostile, EveryFileIsRefusedAndTheWorkStays)
         form->grillv->setCell(1, 2, QStringLiteral("34"));
 
         const QString path = dir.filePath(QString::fromUtf8(file.name));
-        writeFile(path, file.bytes);
+        make(file, path);
         open(path);
 
         ASSERT_EQ(prompter.boxes.size(), 1u);
@@ -77,7 +104,7 @@ TEST_F(Hostile, ThePreviewShowsNothing)
     for (const auto& file : hostileFiles()) {
         SCOPED_TRACE(file.name);
         const QString path = dir.filePath(QString::fromUtf8(file.name));
-        writeFile(path, file.bytes);
+        make(file, path);
         QImage shown;
         try {
             shown = previewPicture(path, QSize(160, 160));

@@ -1,9 +1,12 @@
 #include "platform/jpeg.h"
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QGuiApplication>
@@ -33,11 +36,33 @@ struct ErrorManager {
 void dropMessage(j_common_ptr, int) {}
 void dropOutput(j_common_ptr) {}
 
-// A progressive file may repeat scans without end; each one walks the whole image.
-void limitScans(j_common_ptr common)
+// Why a decoding was stopped by the program rather than by libjpeg.
+enum class Refusal { None, Scans, Memory, Time };
+
+std::int64_t nowNanoseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// libjpeg calls it between rows of blocks, in every scan and in the output pass.
+struct Watch {
+    jpeg_progress_mgr pub;
+    std::int64_t deadline; // 0: none
+    Refusal* refusal;      // the job's, outside the frame libjpeg jumps out of
+};
+
+// A progressive file may repeat scans without end, each walking the whole image; a preview has a deadline.
+void watchProgress(j_common_ptr common)
 {
     auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    auto* watch = reinterpret_cast<Watch*>(cinfo->progress);
     if (cinfo->input_scan_number > TJPEGImage::maxScans)
+        *watch->refusal = Refusal::Scans;
+    else if (watch->deadline != 0 && nowNanoseconds() > watch->deadline)
+        *watch->refusal = Refusal::Time;
+    if (*watch->refusal != Refusal::None)
         ERREXIT(cinfo, JERR_BAD_PROGRESSION);
 }
 
@@ -50,11 +75,34 @@ struct Job {
     bool paletted;
     QImage* out;
     std::FILE* file = nullptr;
-    int scaleEighths = 8; // of the full size, for a preview
+    QSize box = {};            // for a preview, which reads its header and decodes in one pass
+    std::int64_t deadline = 0; // for a preview
     int width = 0;
     int height = 0;
     int components = 0;
+    Refusal refusal = Refusal::None;
 };
+
+// The bytes of the picture a full decoding gives: 8 bits a pixel for grey or a palette, 24 for colour.
+qint64 decodedBytes(int width, int height, int components, bool paletted)
+{
+    return qint64(width) * height * (components == 1 || paletted ? 1 : 3);
+}
+
+// What libjpeg may allocate beside the picture and the file's bytes; 0 or less: nothing is left.
+qint64 workingAllowance(int width, int height, int components, bool paletted, qint64 fileBytes)
+{
+    return decodedBytes(width, height, components, paletted) + TJPEGImage::spareMemory - fileBytes;
+}
+
+// The fewest eighths of the full size that still cover the box, so the last scaling only shrinks.
+int coveringEighths(int width, int height, const QSize& box)
+{
+    for (int eighths = 1; eighths < 8; ++eighths)
+        if (qint64(width) * eighths >= qint64(box.width()) * 8 && qint64(height) * eighths >= qint64(box.height()) * 8)
+            return eighths;
+    return 8;
+}
 
 // Runs libjpeg over the bytes or the file. Returns 0, or libjpeg's message code when it gave up. Only plain
 // C data lives between setjmp and the jump, so nothing is skipped when libjpeg jumps back.
@@ -62,7 +110,7 @@ int runDecoder(Job& job)
 {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
-    jpeg_progress_mgr progress;
+    Watch watch{};
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = errorExit;
     err.pub.emit_message = dropMessage;
@@ -70,12 +118,16 @@ int runDecoder(Job& job)
     if (setjmp(err.jump)) {
         const int code = err.pub.msg_code;
         jpeg_destroy_decompress(&cinfo);
+        // libjpeg has no store beyond memory: a file asking for more than it was allowed stops here.
+        if (code == JERR_NO_BACKING_STORE)
+            job.refusal = Refusal::Memory;
         return code == 0 ? JERR_UNKNOWN_MARKER : code;
     }
     jpeg_create_decompress(&cinfo);
-    cinfo.mem->max_memory_to_use = TJPEGImage::maxWorkingMemory;
-    progress.progress_monitor = limitScans;
-    cinfo.progress = &progress;
+    watch.pub.progress_monitor = watchProgress;
+    watch.deadline = job.deadline;
+    watch.refusal = &job.refusal;
+    cinfo.progress = &watch.pub;
     if (job.data)
         jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(job.data->constData()),
                      static_cast<unsigned long>(job.data->size()));
@@ -85,19 +137,30 @@ int runDecoder(Job& job)
     job.width = static_cast<int>(cinfo.image_width);
     job.height = static_cast<int>(cinfo.image_height);
     job.components = cinfo.num_components;
-    if (job.pass == Pass::Header) {
+    // A preview's caller names what its header refuses.
+    const bool refused =
+        !(job.components == 1 || job.components == 3) || morePixelsThan(job.width, job.height, maxPicturePixels);
+    if (job.pass == Pass::Header || (job.pass == Pass::Preview && refused)) {
         jpeg_destroy_decompress(&cinfo);
         return 0;
     }
 
-    // The header was read at load, which refuses every component count but one and three.
+    // Every component count but one and three was refused at load, or just above for a preview.
     const bool grey = cinfo.num_components == 1;
 
     const bool preview = job.pass == Pass::Preview;
     if (preview) {
-        cinfo.scale_num = static_cast<unsigned int>(job.scaleEighths);
+        // Reading past a file's leading segments may already have taken the time.
+        watchProgress(reinterpret_cast<j_common_ptr>(&cinfo));
+        cinfo.mem->max_memory_to_use = maxPreviewMemory;
+        cinfo.scale_num = static_cast<unsigned int>(coveringEighths(job.width, job.height, job.box));
         cinfo.scale_denom = 8;
     } else {
+        const qint64 allowance =
+            workingAllowance(job.width, job.height, cinfo.num_components, job.paletted, job.data->size());
+        if (allowance <= 0)
+            ERREXIT(&cinfo, JERR_NO_BACKING_STORE);
+        cinfo.mem->max_memory_to_use = long(allowance);
         cinfo.dct_method = JDCT_FLOAT;
         cinfo.do_fancy_upsampling = TRUE;
         cinfo.do_block_smoothing = TRUE;
@@ -154,6 +217,25 @@ int runDecoder(Job& job)
     throw EJPEG(QStringLiteral("Erreur JPEG #%1").arg(code));
 }
 
+[[noreturn]] void raiseTooHeavy()
+{
+    throw EJPEG(QStringLiteral("Image JPEG trop lourde : son fichier et son décodage demandent plus de %1 Mo "
+                               "au-delà de la taille de l’image décodée.")
+                    .arg(TJPEGImage::spareMemory >> 20));
+}
+
+// The program's own limits are named; anything else is libjpeg's number.
+[[noreturn]] void raiseFailure(const Job& job, int code)
+{
+    if (job.refusal == Refusal::Scans)
+        throw EJPEG(QStringLiteral("Image JPEG progressive de plus de %1 passes : ce programme ouvre des images "
+                                   "de %1 passes au plus.")
+                        .arg(TJPEGImage::maxScans));
+    if (job.refusal == Refusal::Memory)
+        raiseTooHeavy();
+    raiseJpeg(code);
+}
+
 // One component is grey, three are colour; four (CMYK, YCCK) are named, any other count is libjpeg's
 // unsupported conversion.
 void refuseComponents(int components)
@@ -164,20 +246,14 @@ void refuseComponents(int components)
         raiseJpeg(JERR_CONVERSION_NOTIMPL);
 }
 
-void refuseReadHeader(const Job& job)
+// Checked at load: what the header says of the picture, and a file larger than the picture's decoding
+// could ever be let take.
+void refuseReadHeader(const Job& job, qint64 fileBytes)
 {
     refuseComponents(job.components);
     refuseOversizedPicture(job.width, job.height);
-}
-
-// The fewest eighths of the full size that still cover the box, so the last scaling only shrinks.
-int coveringEighths(const Job& header, const QSize& box)
-{
-    for (int eighths = 1; eighths < 8; ++eighths)
-        if (qint64(header.width) * eighths >= qint64(box.width()) * 8 &&
-            qint64(header.height) * eighths >= qint64(box.height()) * 8)
-            return eighths;
-    return 8;
+    if (workingAllowance(job.width, job.height, job.components, TJPEGImage::palettedScreen(), fileBytes) < 0)
+        raiseTooHeavy();
 }
 
 int screenSetting = -1;
@@ -186,6 +262,20 @@ int screenSetting = -1;
 
 void TJPEGImage::loadFromFile(const QString& path)
 {
+    // A file that could be too large for its picture is judged from its header before it is read whole.
+    {
+        const int fd = openPictureFile(path);
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(fd, "rb"), &std::fclose);
+        struct stat info;
+        if (!file)
+            ::close(fd);
+        else if (::fstat(fd, &info) == 0 && info.st_size > spareMemory) {
+            Job header{nullptr, Pass::Header, false, nullptr, file.get()};
+            if (const int code = runDecoder(header))
+                raiseJpeg(code);
+            refuseReadHeader(header, info.st_size);
+        }
+    }
     loadFromData(readPictureFile(path));
 }
 
@@ -201,7 +291,7 @@ void TJPEGImage::loadFromData(const QByteArray& data)
     Job job{&data_, Pass::Header, false, nullptr};
     if (const int code = runDecoder(job))
         raiseJpeg(code);
-    refuseReadHeader(job);
+    refuseReadHeader(job, data_.size());
     width_ = job.width;
     height_ = job.height;
 }
@@ -213,7 +303,7 @@ const QImage& TJPEGImage::bitmap()
     QImage image;
     Job job{&data_, Pass::Decode, palettedScreen(), &image};
     if (const int code = runDecoder(job))
-        raiseJpeg(code);
+        raiseFailure(job, code);
     decoded_ = image;
     haveImage_ = true;
     return decoded_;
@@ -221,21 +311,23 @@ const QImage& TJPEGImage::bitmap()
 
 QImage jpegPreview(const QString& path, const QSize& box)
 {
+    const std::int64_t deadline = nowNanoseconds() + std::int64_t(maxPreviewMilliseconds) * 1'000'000;
     const int fd = openPictureFile(path);
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(fd, "rb"), &std::fclose);
     if (!file) {
         ::close(fd);
         return QImage();
     }
-    Job header{nullptr, Pass::Header, false, nullptr, file.get()};
-    if (const int code = runDecoder(header))
-        raiseJpeg(code);
-    refuseReadHeader(header);
-    std::rewind(file.get());
     QImage image;
-    Job job{nullptr, Pass::Preview, false, &image, file.get(), coveringEighths(header, box)};
-    if (const int code = runDecoder(job))
-        raiseJpeg(code);
+    Job job{nullptr, Pass::Preview, false, &image, file.get(), box, deadline};
+    if (const int code = runDecoder(job)) {
+        // Past the preview's own bounds the dialog shows nothing; the file may still open.
+        if (job.refusal == Refusal::Memory || job.refusal == Refusal::Time)
+            return QImage();
+        raiseFailure(job, code);
+    }
+    refuseComponents(job.components);
+    refuseOversizedPicture(job.width, job.height);
     return image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 

@@ -9,7 +9,7 @@
 // Colour files give 24-bit pixels as decoded; grey files 8-bit pixels over a palette of 236 grey
 // levels (one-pass quantiser, Floyd-Steinberg). Failures raise EJPEG "Erreur JPEG #<libjpeg code>",
 // four-component files EJPEG fourComponentsRefused and pictures over the pixel cap EInvalidGraphic,
-// both at load.
+// both at load; files over the scan or memory limits below EJPEG naming the limit.
 class TJPEGImage {
 public:
     TJPEGImage() = default;
@@ -31,10 +31,13 @@ public:
     static void setPalettedScreen(bool paletted);
     static bool palettedScreen();
 
-    // Limits against hostile files, beside the pixel cap checked at load: libjpeg's own working
-    // memory and the number of scans a progressive file may hold.
-    static constexpr long maxWorkingMemory = 512L << 20;
-    static constexpr int maxScans = 1000;
+    // Limits against hostile files, beside the pixel cap checked at load. Each scan of a progressive
+    // file walks the whole picture again, whatever few bytes it holds: real files have about ten.
+    static constexpr int maxScans = 32;
+    // Beside the decoded picture, the file's bytes and libjpeg's working memory (the coefficients of a
+    // progressive file, the colour quantiser's buffer) may take at most the picture's own size again
+    // plus this.
+    static constexpr qint64 spareMemory = qint64(200) << 20;
 
     static constexpr const char* fourComponentsRefused =
         "Ce programme ne lit pas les images JPEG à quatre composantes (CMYK, YCCK).";
@@ -48,5 +51,8 @@ private:
 };
 
 // The picture of a JPEG file reduced to fit box, for a preview: the header first, then a decoding
-// at a reduced size (libjpeg's DCT scaling) read from the file. Raises as TJPEGImage does.
+// at a reduced size (libjpeg's DCT scaling) read from the file. Raises as TJPEGImage does; a null
+// image when the decoding would need more than maxPreviewMemory or last beyond maxPreviewMilliseconds.
 QImage jpegPreview(const QString& path, const QSize& box);
+constexpr long maxPreviewMemory = 48L << 20;
+constexpr int maxPreviewMilliseconds = 400;
