@@ -309,6 +309,20 @@ QByteArray icoFile()
     return bytes;
 }
 
+QByteArray icoHoldingPng(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(qRgb(200, 30, 30));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    QByteArray bytes = QByteArray::fromHex("000001000100") + QByteArray(4, '\0') + QByteArray::fromHex("01002000");
+    for (const quint32 value : {quint32(png.size()), quint32(22)})
+        bytes += QByteArray(reinterpret_cast<const char*>(&value), 4);
+    return bytes + png;
+}
+
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);

@@ -41,6 +41,8 @@ QByteArray emfBytes();
 
 // A 16 x 16 icon written by Qt's icon writer.
 QByteArray icoFile();
+// An icon file whose one image is a PNG of the given size, as large icons are stored.
+QByteArray icoHoldingPng(int width, int height);
 
 void writeFile(const QString& path, const QByteArray& bytes);
 
