@@ -16,7 +16,8 @@ public:
     TJPEGImage(const TJPEGImage&) = delete;
     TJPEGImage& operator=(const TJPEGImage&) = delete;
 
-    // Reads the whole file and its JPEG header; decoding waits for bitmap().
+    // Reads the whole file and its JPEG header; decoding waits for bitmap(). A file larger than
+    // spareMemory has its header judged first, so a file too large for its picture is not read.
     void loadFromFile(const QString& path);
     void loadFromData(const QByteArray& data);
 
@@ -50,8 +51,8 @@ private:
     int height_ = 0;
 };
 
-// The picture of a JPEG file reduced to fit box, for a preview: the header first, then a decoding
-// at a reduced size (libjpeg's DCT scaling) read from the file. Raises as TJPEGImage does; a null
+// The picture of a JPEG file reduced to fit box, for a preview: its header, then a decoding at a
+// reduced size (libjpeg's DCT scaling), in one reading of the file. Raises as TJPEGImage does; a null
 // image when the decoding would need more than maxPreviewMemory or last beyond maxPreviewMilliseconds.
 QImage jpegPreview(const QString& path, const QSize& box);
 constexpr long maxPreviewMemory = 48L << 20;
