@@ -322,7 +322,17 @@ TEST(JpegDecoder, RefusesFilesOverItsScanAndMemoryLimits)
         "Image JPEG progressive de plus de 32 passes : ce programme ouvre des images de 32 passes au plus.");
     const QString heavy = QStringLiteral("Image JPEG trop lourde : son fichier et son décodage demandent plus de "
                                          "200 Mo au-delà de la taille de l’image décodée.");
+    const QString structure =
+        QStringLiteral("Image JPEG incorrecte : plus de 1 Mo de marqueurs et de tables hors des données de l’image.");
     const auto bytes = [](const QByteArray& data) { return [data](TJPEGImage& jpeg) { jpeg.loadFromData(data); }; };
+    // A small picture with a segment repeated right after its start-of-image marker.
+    const auto repeated = [](const QByteArray& segment, int count) {
+        const QByteArray picture = jpegFile(16, 16, 3, 90, gradient);
+        return picture.left(2) + segment.repeated(count) + picture.mid(2);
+    };
+    const QByteArray table = QByteArray::fromHex("ffdb004300") + QByteArray(64, '\1');
+    const QByteArray comment = QByteArray::fromHex("fffe0002");
+    const QByteArray application = QByteArray::fromHex("ffe1ffff") + QByteArray(0xFFFD, 'x');
     const struct {
         const char* name;
         std::function<void(TJPEGImage&)> load;
@@ -334,6 +344,12 @@ TEST(JpegDecoder, RefusesFilesOverItsScanAndMemoryLimits)
         // Its coefficients alone take 720 MB for a picture of 360 MB.
         {"colour at the pixel cap, full chroma", bytes(jpegEmptyScans(10954, 10954, 3, 1)), heavy},
         {"small picture in a large file", [&](TJPEGImage& jpeg) { jpeg.loadFromFile(padded); }, heavy},
+        // libjpeg reads each of these a byte at a time; the bodies of application segments it skips.
+        {"400000 empty comments", bytes(repeated(comment, 400'000)), structure},
+        {"a quantisation table 16000 times", bytes(repeated(table, 16'000)), structure},
+        {"a run of fill bytes", bytes(repeated(QByteArray(1, '\xFF'), 1'100'000)), structure},
+        {"2 MB of application segments", bytes(repeated(application, 32)), {}},
+        {"a table a thousand times", bytes(repeated(table, 1'000)), {}},
     };
     for (const auto& c : cases) {
         TJPEGImage jpeg;

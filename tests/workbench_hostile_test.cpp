@@ -55,7 +55,8 @@ std::vector<HostileFile> hostileFiles()
     return {
         {"giant-rle.bmp", rleBmpClaiming(16000, 16000), tooLarge(16000, 16000)},
         {"giant.jpg", jpegClaiming(13000, 13000), tooLarge(13000, 13000)},
-        // Claimed sizes that overflow, scans without end, memory beyond the picture, a link to itself.
+        // Claimed sizes that overflow, scans without end, memory beyond the picture, markers without
+        // end, a link to itself.
         {"png-size-overflows.ico",
          QByteArray::fromHex("0affffff00022820000189504e470d0a1a0a0a00000001018950ffffffffffffffff0d821a0affffff00"
                              "02282000012600000000a082"),
@@ -66,6 +67,11 @@ std::vector<HostileFile> hostileFiles()
         {"full-chroma-giant.jpg", jpegEmptyScans(10954, 10954, 3, 1),
          QStringLiteral("Image JPEG trop lourde : son fichier et son décodage demandent plus de 200 Mo au-delà de "
                         "la taille de l’image décodée.")},
+        {"comments.jpg",
+         jpegFile(16, 16, 3, 90, [](int, int) { return 0x808080u; })
+             .insert(2, QByteArray::fromHex("fffe0002").repeated(400'000)),
+         QStringLiteral("Image JPEG incorrecte : plus de 1 Mo de marqueurs et de tables hors des données de "
+                        "l’image.")},
         {"loop.bmp",
          {},
          QStringLiteral("Impossible d'ouvrir le fichier \"%1\". Le nom de fichier ne peut pas être résolu par le "

@@ -1,8 +1,11 @@
 #include "platform/jpeg.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -35,6 +38,144 @@ struct ErrorManager {
 // Warnings (a file cut short in its image data, for one) are dropped: the image opens as libjpeg completes it.
 void dropMessage(j_common_ptr, int) {}
 void dropOutput(j_common_ptr) {}
+
+// The bytes of a JPEG stream, from memory or from an open file through a buffer of its own.
+class StreamBytes {
+public:
+    explicit StreamBytes(const QByteArray& data)
+        : at_(reinterpret_cast<const unsigned char*>(data.constData())), end_(at_ + data.size())
+    {
+    }
+    explicit StreamBytes(int fd) : fd_(fd), buffer_(std::make_unique<unsigned char[]>(bufferSize)) {}
+
+    int get()
+    {
+        if (at_ == end_ && !refill())
+            return -1;
+        return *at_++;
+    }
+    void skip(qint64 count)
+    {
+        while (count > 0 && (at_ < end_ || refill())) {
+            const qint64 step = std::min<qint64>(count, end_ - at_);
+            at_ += step;
+            count -= step;
+        }
+    }
+    // Moves past the next 0xFF; false at the end.
+    bool passNextFF()
+    {
+        for (;;) {
+            if (const void* found = std::memchr(at_, 0xFF, std::size_t(end_ - at_))) {
+                at_ = static_cast<const unsigned char*>(found) + 1;
+                return true;
+            }
+            at_ = end_;
+            if (!refill())
+                return false;
+        }
+    }
+
+private:
+    static constexpr int bufferSize = 1 << 16;
+    bool refill()
+    {
+        if (fd_ < 0)
+            return false;
+        ssize_t n;
+        do
+            n = ::read(fd_, buffer_.get(), bufferSize);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0)
+            return false;
+        at_ = buffer_.get();
+        end_ = at_ + n;
+        return true;
+    }
+    int fd_ = -1;
+    std::unique_ptr<unsigned char[]> buffer_;
+    const unsigned char* at_ = nullptr;
+    const unsigned char* end_ = nullptr;
+};
+
+// What a walk over a stream's markers found: the bytes libjpeg would read one at a time (markers,
+// tables, fill and stray bytes, but neither the image data nor the application and comment segments
+// it skips whole), and the frame's header.
+struct MarkerWalk {
+    qint64 structureBytes = 0;
+    bool frame = false;
+    int width = 0;
+    int height = 0;
+    int components = 0;
+};
+
+bool startsFrame(int marker)
+{
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// Walks the markers from the start of image to its end, or only to the frame's header, and stops as
+// soon as the structure passes TJPEGImage::maxStructureBytes. What is malformed is left to libjpeg.
+MarkerWalk walkMarkers(StreamBytes& in, bool toTheFrame)
+{
+    MarkerWalk walk;
+    if (in.get() != 0xFF || in.get() != 0xD8)
+        return walk;
+    walk.structureBytes = 2;
+    bool inScan = false;
+    while (walk.structureBytes <= TJPEGImage::maxStructureBytes) {
+        if (inScan) {
+            // The image data runs to the next marker other than a stuffed byte or a restart.
+            if (!in.passNextFF())
+                return walk;
+        } else {
+            const int c = in.get();
+            if (c < 0)
+                return walk;
+            ++walk.structureBytes;
+            if (c != 0xFF)
+                continue;
+        }
+        int marker = in.get();
+        while (marker == 0xFF && ++walk.structureBytes <= TJPEGImage::maxStructureBytes)
+            marker = in.get();
+        if (marker < 0 || marker == 0xFF)
+            return walk;
+        if (inScan && (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7)))
+            continue;
+        inScan = false;
+        walk.structureBytes += 2;
+        if (marker == 0xD9)
+            return walk;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        const int high = in.get();
+        const int low = in.get();
+        if (low < 0)
+            return walk;
+        const int length = high << 8 | low;
+        if (length < 2)
+            return walk;
+        if (!((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE))
+            walk.structureBytes += length;
+        int read = 2;
+        if (startsFrame(marker) && length >= 8) {
+            in.get(); // precision
+            walk.height = in.get() << 8;
+            walk.height |= in.get();
+            walk.width = in.get() << 8;
+            walk.width |= in.get();
+            walk.components = in.get();
+            walk.frame = walk.components >= 0;
+            read = 8;
+            if (toTheFrame)
+                return walk;
+        }
+        in.skip(length - read);
+        inScan = marker == 0xDA;
+    }
+    return walk;
+}
 
 // Why a decoding was stopped by the program rather than by libjpeg.
 enum class Refusal { None, Scans, Memory, Time };
@@ -248,12 +389,24 @@ void refuseComponents(int components)
 
 // Checked at load: what the header says of the picture, and a file larger than the picture's decoding
 // could ever be let take.
-void refuseReadHeader(const Job& job, qint64 fileBytes)
+void refuseReadHeader(int width, int height, int components, qint64 fileBytes)
 {
-    refuseComponents(job.components);
-    refuseOversizedPicture(job.width, job.height);
-    if (workingAllowance(job.width, job.height, job.components, TJPEGImage::palettedScreen(), fileBytes) < 0)
+    refuseComponents(components);
+    refuseOversizedPicture(width, height);
+    if (workingAllowance(width, height, components, TJPEGImage::palettedScreen(), fileBytes) < 0)
         raiseTooHeavy();
+}
+
+// libjpeg reads markers and tables a byte at a time: a file made of them alone could take seconds.
+void refuseStructure(StreamBytes& bytes, bool toTheFrame, MarkerWalk* walk = nullptr)
+{
+    const MarkerWalk found = walkMarkers(bytes, toTheFrame);
+    if (found.structureBytes > TJPEGImage::maxStructureBytes)
+        throw EJPEG(QStringLiteral("Image JPEG incorrecte : plus de %1 Mo de marqueurs et de tables hors des "
+                                   "données de l’image.")
+                        .arg(TJPEGImage::maxStructureBytes >> 20));
+    if (walk)
+        *walk = found;
 }
 
 int screenSetting = -1;
@@ -264,16 +417,17 @@ void TJPEGImage::loadFromFile(const QString& path)
 {
     // A file that could be too large for its picture is judged from its header before it is read whole.
     {
-        const int fd = openPictureFile(path);
-        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(fd, "rb"), &std::fclose);
+        const struct Descriptor {
+            int fd;
+            ~Descriptor() { ::close(fd); }
+        } file{openPictureFile(path)};
         struct stat info;
-        if (!file)
-            ::close(fd);
-        else if (::fstat(fd, &info) == 0 && info.st_size > spareMemory) {
-            Job header{nullptr, Pass::Header, false, nullptr, file.get()};
-            if (const int code = runDecoder(header))
-                raiseJpeg(code);
-            refuseReadHeader(header, info.st_size);
+        if (::fstat(file.fd, &info) == 0 && info.st_size > spareMemory) {
+            StreamBytes bytes(file.fd);
+            MarkerWalk walk;
+            refuseStructure(bytes, true, &walk);
+            if (walk.frame)
+                refuseReadHeader(walk.width, walk.height, walk.components, info.st_size);
         }
     }
     loadFromData(readPictureFile(path));
@@ -288,10 +442,12 @@ void TJPEGImage::loadFromData(const QByteArray& data)
     // An empty stream has no header to read; the decoding reports it.
     if (data_.isEmpty())
         return;
+    StreamBytes bytes(data_);
+    refuseStructure(bytes, false);
     Job job{&data_, Pass::Header, false, nullptr};
     if (const int code = runDecoder(job))
         raiseJpeg(code);
-    refuseReadHeader(job, data_.size());
+    refuseReadHeader(job.width, job.height, job.components, data_.size());
     width_ = job.width;
     height_ = job.height;
 }
@@ -318,6 +474,12 @@ QImage jpegPreview(const QString& path, const QSize& box)
         ::close(fd);
         return QImage();
     }
+    {
+        StreamBytes bytes(fd);
+        refuseStructure(bytes, false);
+    }
+    if (::lseek(fd, 0, SEEK_SET) != 0 || nowNanoseconds() > deadline)
+        return QImage();
     QImage image;
     Job job{nullptr, Pass::Preview, false, &image, file.get(), box, deadline};
     if (const int code = runDecoder(job)) {

@@ -39,6 +39,9 @@ public:
     // progressive file, the colour quantiser's buffer) may take at most the picture's own size again
     // plus this.
     static constexpr qint64 spareMemory = qint64(200) << 20;
+    // Markers, tables and the bytes between segments, which libjpeg reads one at a time: a few kilobytes
+    // in a real file.
+    static constexpr qint64 maxStructureBytes = qint64(1) << 20;
 
     static constexpr const char* fourComponentsRefused =
         "Ce programme ne lit pas les images JPEG à quatre composantes (CMYK, YCCK).";
