@@ -169,6 +169,7 @@ std::vector<HostileFile> hostileFiles()
          {},
          QStringLiteral("Impossible d'ouvrir le fichier \"%1\". Le nom de fichier ne peut pas être résolu par le "
                         "système."),
+         false,
          "loop.bmp"},
     };
 }
