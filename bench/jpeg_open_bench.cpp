@@ -231,8 +231,65 @@ void BM_MemoryRefuseClaimedGiant(benchmark::State& state)
 }
 BENCHMARK(BM_MemoryRefuseClaimedGiant)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// Valid pictures just under the 120-megapixel cap, the slowest a file may open: noise at quality 90,
+// which is all the decoding can be held to. Opened through the window like the others.
+const Field nearCap[] = {
+    {"NearCapBaseline", 3, false, {}},
+    {"NearCapProgressive", 3, true, {}},
+    {"NearCapGrey", 1, false, {}},
+};
+constexpr int nearCapSide = 10954;
+
+QString nearCapPath(const Field& field)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(field.kind) + QStringLiteral(".jpg"));
+    if (!QFile::exists(path)) {
+        unsigned seed = 7;
+        starfield::writeJpegRows(path, nearCapSide, nearCapSide, field.components, field.progressive,
+                                 [&](int, unsigned char* rgb) {
+                                     for (int x = 0; x < nearCapSide * 3; ++x) {
+                                         seed = seed * 1103515245u + 12345u;
+                                         rgb[x] = static_cast<unsigned char>(40 + (seed >> 27));
+                                     }
+                                 });
+    }
+    return path;
+}
+
+void openNearTheCap(benchmark::State& state, const Field& field)
+{
+    ScriptedPrompter prompter;
+    setPrompter(&prompter);
+    const QString path = nearCapPath(field);
+    double peak = 0, decoded = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto form = std::make_unique<TForm1>();
+        prompter.files.push_back(path);
+        const PeakGrowth growth;
+        state.ResumeTiming();
+        form->Ouvrir1->trigger();
+        state.PauseTiming();
+        peak = growth.megabytes();
+        decoded = form->imgbrute ? double(form->imgbrute->image().sizeInBytes()) / (1 << 20) : 0;
+        form.reset();
+        state.ResumeTiming();
+    }
+    if (!prompter.boxes.empty())
+        state.SkipWithError(prompter.boxes.back().text.toUtf8().constData());
+    state.counters["peak_MB"] = peak;
+    state.counters["decoded_MB"] = decoded;
+    setPrompter(nullptr);
+}
+
 void registerAll()
 {
+    for (const Field& field : nearCap)
+        benchmark::RegisterBenchmark((std::string("BM_Ouvrir") + field.kind).c_str(), openNearTheCap, field)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseRealTime();
     using Open = void (*)(benchmark::State&, const Field&);
     const struct {
         const char* name;
@@ -265,6 +322,16 @@ int main(int argc, char** argv)
             reporter.printRatio(("JPEG open, " + kind + " / djpeg").c_str(), "BM_Ouvrir" + kind, "BM_Djpeg" + kind);
             reporter.printRatio(("JPEG open, " + kind + " / one-buffer decode").c_str(), "BM_Ouvrir" + kind,
                                 "BM_OneBuffer" + kind);
+        }
+        for (const Field& field : nearCap) {
+            const std::string name = std::string("BM_Ouvrir") + field.kind;
+            auto& counters = reporter.counters[name];
+            if (reporter.seconds[name] > 0)
+                std::printf("JPEG open, %s (%d x %d): %.0f ms, peak %.1f MB for a decoded picture of %.1f MB "
+                            "(bound: twice that plus 200 MB, %.1f MB)\n",
+                            field.kind, nearCapSide, nearCapSide, reporter.seconds[name] * 1e3,
+                            counters["peak_MB"].value, counters["decoded_MB"].value,
+                            2 * counters["decoded_MB"].value + 200);
         }
         for (const Field& field : fields) {
             const std::string kind = field.kind;

@@ -30,7 +30,10 @@ int main(int argc, char** argv)
     put("jpeg", "grey.jpg", jpegFile(24, 16, 1, 80, colour));
     put("jpeg", "progressive.jpg", jpegFile(24, 16, 3, 80, colour, true));
     put("jpeg", "cmyk.jpg", jpegFile(8, 8, 4, 80, colour));
+    put("jpeg", "progressive-grey.jpg", jpegFile(24, 16, 1, 80, colour, true));
+    put("jpeg", "empty-scans.jpg", jpegEmptyScans(40, 24, 3, 4));
     put("icon", "blue.ico", icoFile());
+    put("icon", "png.ico", icoHoldingPng(24, 16));
     put("metafile", "rect.wmf", wmfBytes());
     put("metafile", "rect.emf", emfBytes());
     return 0;

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QProcess>
@@ -251,7 +255,7 @@ TEST(JpegDecoder, ReportsLibjpegsMessageNumbers)
     }
 }
 
-QString tooLarge(int width, int height)
+QString tooLarge(qint64 width, qint64 height)
 {
     return QStringLiteral(
                "Image trop grande (%1 × %2 pixels) : ce programme ouvre des images de 120 mégapixels au plus.")
@@ -283,11 +287,69 @@ TEST(PixelCap, RefusesFromTheHeaderOnEveryRoad)
         {"icon holding a PNG", [] { decodeIcon(icoClaiming(20000, 20000, true)); }, tooLarge(20000, 20000)},
         {"icon holding a bitmap", [] { decodeIcon(icoClaiming(20000, 11000, false)); }, tooLarge(20000, 11000)},
         {"icon just under", [] { decodeIcon(icoClaiming(10954, 10954, true)); }, QStringLiteral("Icône incorrecte")},
+        // Sides of 2^32 - 1 multiply past 64 bits.
+        {"icon whose PNG claims the largest sides", [] { decodeIcon(icoClaiming(-1, -1, true)); },
+         tooLarge(4294967295, 4294967295)},
         // 32000 inches at the 72 dots an inch the metafile is drawn at.
         {"metafile", [] { renderMetafile(wmfBytes(32000, 1), false); }, tooLarge(2304000, 2304000)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(messageOf(c.load).toStdString(), c.message.toStdString()) << c.name;
+}
+
+TEST(JpegDecoder, RefusesFilesOverItsScanAndMemoryLimits)
+{
+    QTemporaryDir dir;
+    // A small picture followed by 300 MB that no decoding needs; sparse, so it costs no disk.
+    const QString padded = dir.filePath("padded.jpg");
+    writeFile(padded, jpegFile(16, 16, 3, 90, gradient));
+    {
+        QFile file(padded);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.resize(qint64(300) << 20));
+    }
+    const QString scans = QStringLiteral(
+        "Image JPEG progressive de plus de 32 passes : ce programme ouvre des images de 32 passes au plus.");
+    const QString heavy = QStringLiteral("Image JPEG trop lourde : son fichier et son décodage demandent plus de "
+                                         "200 Mo au-delà de la taille de l’image décodée.");
+    const QString structure =
+        QStringLiteral("Image JPEG incorrecte : plus de 1 Mo de marqueurs et de tables hors des données de l’image.");
+    const auto bytes = [](const QByteArray& data) { return [data](TJPEGImage& jpeg) { jpeg.loadFromData(data); }; };
+    // A small picture with a segment repeated right after its start-of-image marker.
+    const auto repeated = [](const QByteArray& segment, int count) {
+        const QByteArray picture = jpegFile(16, 16, 3, 90, gradient);
+        return picture.left(2) + segment.repeated(count) + picture.mid(2);
+    };
+    const QByteArray table = QByteArray::fromHex("ffdb004300") + QByteArray(64, '\1');
+    const QByteArray comment = QByteArray::fromHex("fffe0002");
+    const QByteArray application = QByteArray::fromHex("ffe1ffff") + QByteArray(0xFFFD, 'x');
+    const struct {
+        const char* name;
+        std::function<void(TJPEGImage&)> load;
+        QString message; // empty: opens
+    } cases[] = {
+        {"grey, as many scans as allowed", bytes(jpegEmptyScans(64, 48, 1, 32)), {}},
+        {"grey, one scan more", bytes(jpegEmptyScans(64, 48, 1, 33)), scans},
+        {"colour, a thousand scans", bytes(jpegEmptyScans(64, 48, 3, 1000)), scans},
+        // Its coefficients alone take 720 MB for a picture of 360 MB.
+        {"colour at the pixel cap, full chroma", bytes(jpegEmptyScans(10954, 10954, 3, 1)), heavy},
+        {"small picture in a large file", [&](TJPEGImage& jpeg) { jpeg.loadFromFile(padded); }, heavy},
+        // libjpeg reads each of these a byte at a time; the bodies of application segments it skips.
+        {"400000 empty comments", bytes(repeated(comment, 400'000)), structure},
+        {"a quantisation table 16000 times", bytes(repeated(table, 16'000)), structure},
+        {"a run of fill bytes", bytes(repeated(QByteArray(1, '\xFF'), 1'100'000)), structure},
+        {"2 MB of application segments", bytes(repeated(application, 32)), {}},
+        {"a table a thousand times", bytes(repeated(table, 1'000)), {}},
+    };
+    for (const auto& c : cases) {
+        TJPEGImage jpeg;
+        const QString message = messageOf([&] {
+            c.load(jpeg);
+            jpeg.bitmap();
+        });
+        EXPECT_EQ(message.toStdString(),
+                  (c.message.isEmpty() ? QStringLiteral("no exception") : c.message).toStdString())
+            << c.name;
+    }
 }
 
 TEST(JpegDecoder, CutShortFileOpensAsLibjpegCompletesIt)
@@ -399,6 +461,15 @@ TEST(PictureLoader, ReportsTheLoadersMessages)
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.jpg")).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.jpeg")));
     ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.bmp")));
+    // A local socket, which no open() reads, and a link to itself.
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketName = QFile::encodeName(dir.filePath("socket.bmp"));
+    ASSERT_LT(socketName.size(), qsizetype(sizeof address.sun_path));
+    std::copy(socketName.begin(), socketName.end(), address.sun_path);
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::symlink("loop.jpeg", QFile::encodeName(dir.filePath("loop.jpeg")).constData()), 0);
     // Sparse: a byte over the cap costs no disk.
     QFile huge(dir.filePath("huge.bmp"));
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(maxPictureFileBytes + 1));
@@ -429,6 +500,9 @@ TEST(PictureLoader, ReportsTheLoadersMessages)
         {dir.filePath("fifo.jpg"), cannotOpen("fifo.jpg", notRegular)},
         {dir.filePath("zero.jpeg"), cannotOpen("zero.jpeg", notRegular)},
         {dir.filePath("zero.bmp"), cannotOpen("zero.bmp", notRegular)},
+        {dir.filePath("socket.bmp"), cannotOpen("socket.bmp", notRegular)},
+        {dir.filePath("loop.jpeg"),
+         cannotOpen("loop.jpeg", QStringLiteral("Le nom de fichier ne peut pas être résolu par le système."))},
         {dir.filePath("huge.bmp"),
          cannotOpen("huge.bmp",
                     QStringLiteral("Le fichier dépasse 512 Mo, la taille la plus grande qu’une image peut avoir."))},
@@ -438,21 +512,19 @@ TEST(PictureLoader, ReportsTheLoadersMessages)
         EXPECT_EQ(messageOf([&] { image.loadFromFile(c.path); }).toStdString(), c.message.toStdString());
         EXPECT_EQ(image.kind(), TImage::Kind::None) << "the picture changes only on success";
     }
+    ::close(socket);
 }
 
-// An icon file whose one image is a PNG of the given size, as large icons are stored.
-QByteArray icoHoldingPng(int width, int height)
+TEST(PictureLoader, GivesEveryReasonForAFileThatWillNotOpenInFrench)
 {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(qRgb(200, 30, 30));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    QByteArray bytes = QByteArray::fromHex("000001000100") + QByteArray(4, '\0') + QByteArray::fromHex("01002000");
-    for (const quint32 value : {quint32(png.size()), quint32(22)})
-        bytes += QByteArray(reinterpret_cast<const char*>(&value), 4);
-    return bytes + png;
+    // What open() and fstat() can report for a file opened for reading, and one nothing foresees.
+    for (const int error :
+         {ENOENT, ENOTDIR, EACCES, EPERM,  EISDIR,    ENAMETOOLONG, EMFILE, ENFILE, ETXTBSY, EBUSY, EIO,
+          ELOOP,  ENXIO,   ENODEV, ENOMEM, EOVERFLOW, EFBIG,        EAGAIN, EINTR,  EINVAL,  ESTALE}) {
+        const QString reason = openFailureReason(error, QStringLiteral("/tmp/p.bmp"));
+        EXPECT_NE(reason.toStdString(), std::string(std::strerror(error))) << error;
+        EXPECT_FALSE(reason.isEmpty()) << error;
+    }
 }
 
 TEST(PicturePreview, FitsTheBoxOrShowsNothing)
@@ -483,6 +555,10 @@ TEST(PicturePreview, FitsTheBoxOrShowsNothing)
         {"cmyk.jpg", jpegFile(8, 8, 4, 90, [](int, int) { return 0x10203040u; }), {}},
         {"empty.jpg", QByteArray(""), {}},
         {"junk.bmp", QByteArray("junk"), {}},
+        {"progressive.jpg", jpegEmptyScans(800, 400, 1, 1), {160, 80}},
+        // A progressive file holds all its coefficients while it is read: 72 MB here, over the preview's share.
+        {"large-progressive.jpg", jpegEmptyScans(6000, 6000, 1, 1), {}},
+        {"many-scans.jpg", jpegEmptyScans(800, 400, 1, 33), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QtEndian>
 
@@ -24,7 +26,7 @@ protected:
     QTemporaryDir dir;
 };
 
-QString tooLarge(int width, int height)
+QString tooLarge(qint64 width, qint64 height)
 {
     return QStringLiteral(
                "Image trop grande (%1 × %2 pixels) : ce programme ouvre des images de 120 mégapixels au plus.")
@@ -35,8 +37,9 @@ QString tooLarge(int width, int height)
 struct HostileFile {
     const char* name;
     QByteArray bytes;
-    QString message;           // %1 is the full path
-    bool previewShows = false; // drawn small, the preview stays within its own limits
+    QString message;              // %1 is the full path
+    bool previewShows = false;    // drawn small, the preview stays within its own limits
+    const char* linkTo = nullptr; // when set, the file is a symbolic link to this name instead
 };
 
 // An enhanced metafile of emfBytes()'s header with the given records, drawn side x side, its sizes told right.
@@ -66,6 +69,14 @@ QByteArray wmfOf(const QByteArray& records)
 QString tooComplex(const QString& limit)
 {
     return QStringLiteral("Métafichier trop complexe : %1.").arg(limit);
+}
+
+void make(const HostileFile& file, const QString& path)
+{
+    if (file.linkTo)
+        ASSERT_EQ(::symlink(file.linkTo, QFile::encodeName(path).constData()), 0);
+    else
+        writeFile(path, file.bytes);
 }
 
 // One row per hostile shape; the bytes are written as they were found where a fuzzer or an
@@ -137,6 +148,29 @@ std::vector<HostileFile> hostileFiles()
          QByteArray::fromHex("424d00000000000000003600000028000000409c0000409c00000100200000000000000000000000000000000"
                              "00000000000000000"),
          QStringLiteral("Erreur de lecture du flux.")},
+        // Claimed sizes that overflow, scans without end, memory beyond the picture, markers without
+        // end, a link to itself.
+        {"png-size-overflows.ico",
+         QByteArray::fromHex("0affffff00022820000189504e470d0a1a0a0a00000001018950ffffffffffffffff0d821a0affffff00"
+                             "02282000012600000000a082"),
+         tooLarge(4294967295, 4294967295)},
+        {"scan-bomb.jpg", jpegEmptyScans(10954, 10954, 1, 1000),
+         QStringLiteral("Image JPEG progressive de plus de 32 passes : ce programme ouvre des images de 32 passes "
+                        "au plus.")},
+        {"full-chroma-giant.jpg", jpegEmptyScans(10954, 10954, 3, 1),
+         QStringLiteral("Image JPEG trop lourde : son fichier et son décodage demandent plus de 200 Mo au-delà de "
+                        "la taille de l’image décodée.")},
+        {"comments.jpg",
+         jpegFile(16, 16, 3, 90, [](int, int) { return 0x808080u; })
+             .insert(2, QByteArray::fromHex("fffe0002").repeated(400'000)),
+         QStringLiteral("Image JPEG incorrecte : plus de 1 Mo de marqueurs et de tables hors des données de "
+                        "l’image.")},
+        {"loop.bmp",
+         {},
+         QStringLiteral("Impossible d'ouvrir le fichier \"%1\". Le nom de fichier ne peut pas être résolu par le "
+                        "système."),
+         false,
+         "loop.bmp"},
     };
 }
 
@@ -153,7 +187,7 @@ TEST_F(Hostile, EveryFileIsRefusedAndTheWorkStays)
         form->grillv->setCell(1, 2, QStringLiteral("34"));
 
         const QString path = dir.filePath(QString::fromUtf8(file.name));
-        writeFile(path, file.bytes);
+        make(file, path);
         open(path);
 
         ASSERT_EQ(prompter.boxes.size(), 1u);
@@ -170,7 +204,7 @@ TEST_F(Hostile, ThePreviewShowsNothing)
     for (const auto& file : hostileFiles()) {
         SCOPED_TRACE(file.name);
         const QString path = dir.filePath(QString::fromUtf8(file.name));
-        writeFile(path, file.bytes);
+        make(file, path);
         QImage shown;
         try {
             shown = previewPicture(path, QSize(160, 160));

@@ -43,7 +43,7 @@ QImage decodeIcon(const QByteArray& data)
 QImage iconPreview(const QByteArray& data, const QSize& box)
 {
     const auto [width, height] = iconClaimedSize(data);
-    if (width * height > maxWholePreviewPixels)
+    if (morePixelsThan(width, height, maxWholePreviewPixels))
         return QImage();
     return decodeIcon(data).scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }

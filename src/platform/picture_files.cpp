@@ -1,8 +1,6 @@
 #include "platform/picture_files.h"
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,9 +13,15 @@
 
 #include "platform/exceptions.h"
 
+bool morePixelsThan(qint64 width, qint64 height, qint64 limit)
+{
+    // Divided rather than multiplied: two claimed sides of 32 bits each overflow a product of 64.
+    return width > 0 && height > 0 && width > limit / height;
+}
+
 void refuseOversizedPicture(qint64 width, qint64 height)
 {
-    if (width * height > maxPicturePixels)
+    if (morePixelsThan(width, height, maxPicturePixels))
         throw EInvalidGraphic(
             QStringLiteral(
                 "Image trop grande (%1 × %2 pixels) : ce programme ouvre des images de %3 mégapixels au plus.")
@@ -50,6 +54,21 @@ QImage readWithQt(const QByteArray& data, const char* format)
     return readWithQt(buffer, format);
 }
 
+namespace {
+
+QString tooLargeReason()
+{
+    return QStringLiteral("Le fichier dépasse %1 Mo, la taille la plus grande qu’une image peut avoir.")
+        .arg(maxPictureFileBytes >> 20);
+}
+
+QString notRegularReason()
+{
+    return QStringLiteral("Ce n’est pas un fichier ordinaire.");
+}
+
+} // namespace
+
 QString openFailureReason(int error, const QString& path)
 {
     switch (error) {
@@ -75,8 +94,24 @@ QString openFailureReason(int error, const QString& path)
             "Le processus ne peut pas accéder au fichier car ce fichier est utilisé par un autre processus.");
     case EIO:
         return QStringLiteral("Le périphérique ne reconnaît pas la commande.");
+    case ELOOP:
+        return QStringLiteral("Le nom de fichier ne peut pas être résolu par le système.");
+    case ENXIO: // a socket, or a device without its hardware
+    case ENODEV:
+        return notRegularReason();
+    case ENOMEM:
+        return QStringLiteral("Mémoire insuffisante pour traiter cette commande.");
+    case EOVERFLOW:
+    case EFBIG:
+        return tooLargeReason();
+    case EAGAIN: // another process holds a lease or a lock on it
+        return QStringLiteral(
+            "Le processus ne peut pas accéder au fichier car un autre processus en a verrouillé une partie.");
+    case EINVAL:
+        return QStringLiteral("Paramètre incorrect.");
     default:
-        return QString::fromLocal8Bit(std::strerror(error));
+        // Every reason in French: the number is all an unforeseen one gives.
+        return QStringLiteral("Erreur système %1.").arg(error);
     }
 }
 
@@ -85,12 +120,6 @@ namespace {
 [[noreturn]] void cannotOpen(const QString& path, const QString& reason)
 {
     throw EFOpenError(QStringLiteral("Impossible d'ouvrir le fichier \"%1\". %2").arg(path, reason));
-}
-
-QString tooLargeReason()
-{
-    return QStringLiteral("Le fichier dépasse %1 Mo, la taille la plus grande qu’une image peut avoir.")
-        .arg(maxPictureFileBytes >> 20);
 }
 
 } // namespace
@@ -109,7 +138,7 @@ int openPictureFile(const QString& path)
     else if (S_ISDIR(info.st_mode))
         refusal = openFailureReason(EISDIR, path);
     else if (!S_ISREG(info.st_mode))
-        refusal = QStringLiteral("Ce n’est pas un fichier ordinaire.");
+        refusal = notRegularReason();
     else if (info.st_size > maxPictureFileBytes)
         refusal = tooLargeReason();
     if (!refusal.isEmpty()) {

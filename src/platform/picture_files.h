@@ -14,6 +14,10 @@ constexpr qint64 maxPicturePixels = 120'000'000;
 // selecting any file in the dialog decodes at most 16 MB of pixels.
 constexpr qint64 maxWholePreviewPixels = 4'000'000;
 
+// Whether width x height is over limit, for any sides a header may claim; a side of 0 or less holds
+// no pixel.
+bool morePixelsThan(qint64 width, qint64 height, qint64 limit);
+
 // Raises EInvalidGraphic naming the size when width x height is over maxPicturePixels.
 void refuseOversizedPicture(qint64 width, qint64 height);
 

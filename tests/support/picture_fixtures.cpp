@@ -325,6 +325,29 @@ QByteArray icoClaiming(int width, int height, bool png)
     return bytes + image;
 }
 
+QByteArray jpegEmptyScans(int width, int height, int components, int scans)
+{
+    const auto segment = [](int marker, const QByteArray& body) {
+        const int length = int(body.size()) + 2;
+        return QByteArray(1, '\xFF') + char(marker) + char(length >> 8) + char(length & 255) + body;
+    };
+    QByteArray frame = QByteArray::fromHex("08");
+    frame += char(height >> 8), frame += char(height & 255), frame += char(width >> 8), frame += char(width & 255);
+    frame += char(components);
+    QByteArray scan(1, char(components));
+    for (int c = 1; c <= components; ++c) {
+        frame += char(c), frame += '\x11', frame += '\0';
+        scan += char(c), scan += '\0';
+    }
+    scan += QByteArray::fromHex("000000"); // DC only, first scan
+    // One quantisation table of ones; one DC code, "0" for a difference of zero.
+    QByteArray bytes = QByteArray::fromHex("ffd8") + segment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\1')) +
+                       segment(0xC2, frame) + segment(0xC4, QByteArray::fromHex("0001") + QByteArray(15, '\0') + '\0');
+    for (int i = 0; i < scans; ++i)
+        bytes += segment(0xDA, scan);
+    return bytes + QByteArray::fromHex("ffd9");
+}
+
 QByteArray icoFile()
 {
     QImage image(16, 16, QImage::Format_ARGB32);
@@ -336,6 +359,20 @@ QByteArray icoFile()
     if (!writer.write(image))
         throw std::runtime_error("no icon writer");
     return bytes;
+}
+
+QByteArray icoHoldingPng(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(qRgb(200, 30, 30));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    QByteArray bytes = QByteArray::fromHex("000001000100") + QByteArray(4, '\0') + QByteArray::fromHex("01002000");
+    for (const quint32 value : {quint32(png.size()), quint32(22)})
+        bytes += QByteArray(reinterpret_cast<const char*>(&value), 4);
+    return bytes + png;
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)

@@ -44,6 +44,10 @@ QByteArray rleBmpClaiming(int width, int height);
 // An icon file whose one image, a PNG or a bitmap, claims width x height behind a 256 x 256 entry.
 QByteArray icoClaiming(int width, int height, bool png);
 
+// A progressive JPEG of width x height (1 or 3 components) that holds only its tables and `scans`
+// scans without data, all of the DC coefficients of every component: each scan still walks every block.
+QByteArray jpegEmptyScans(int width, int height, int components, int scans);
+
 // A tiny placeable Windows metafile and an enhanced metafile, each one filled rectangle. The
 // placeable header's bounds run from 0 to extent in both directions, at unitsPerInch.
 QByteArray wmfBytes(int extent = 100, int unitsPerInch = 1440);
@@ -51,6 +55,8 @@ QByteArray emfBytes();
 
 // A 16 x 16 icon written by Qt's icon writer.
 QByteArray icoFile();
+// An icon file whose one image is a PNG of the given size, as large icons are stored.
+QByteArray icoHoldingPng(int width, int height);
 
 void writeFile(const QString& path, const QByteArray& bytes);
 
