@@ -161,14 +161,15 @@ TEST(LargeImages, LaidOutAsQImageLaysThemOutAndDetachedOnDrawing)
     }
 }
 
-TEST(LargeImages, ThirtyTwoBitCopiesHoldWhatQImagesConversionGives)
+TEST(LargeImages, DrawableCopiesKeepTheirPixelsOrHoldWhatQImagesConversionGives)
 {
     const auto filled = [](int w, int h, QImage::Format format) {
         QImage image(w, h, format);
         // Entries 14 and 15 lie past the table; entry 13 is half transparent.
         QList<QRgb> table = palette16.mid(0, 14);
         table[13] = qRgba(13, 14, 15, 128);
-        image.setColorTable(table);
+        if (format == QImage::Format_Indexed8)
+            image.setColorTable(table);
         for (int y = 0; y < h; ++y)
             for (int i = 0; i < image.bytesPerLine(); ++i)
                 image.scanLine(y)[i] = uchar(format == QImage::Format_Indexed8 ? (i + y) % 16 : i * 7 + y);
@@ -176,26 +177,34 @@ TEST(LargeImages, ThirtyTwoBitCopiesHoldWhatQImagesConversionGives)
         image.setDotsPerMeterY(1234);
         return image;
     };
+    // 32-bit and 24-bit pixels are drawn on as they are; any other format as 32 bits.
     const struct {
         int width, height;
-        QImage::Format format;
+        QImage::Format format, drawn;
     } cases[] = {
-        {1501, 1003, QImage::Format_RGB888},          {23, 9, QImage::Format_RGB888},
-        {2999, 1401, QImage::Format_Indexed8},        {23, 9, QImage::Format_Indexed8},
-        {21, 5, QImage::Format_ARGB32_Premultiplied},
+        {1501, 1003, QImage::Format_RGB888, QImage::Format_RGB888},
+        {23, 9, QImage::Format_RGB888, QImage::Format_RGB888},
+        {1201, 1001, QImage::Format_RGB32, QImage::Format_RGB32},
+        {23, 9, QImage::Format_ARGB32, QImage::Format_ARGB32},
+        {2999, 1401, QImage::Format_Indexed8, QImage::Format_RGB32},
+        {23, 9, QImage::Format_Indexed8, QImage::Format_RGB32},
+        {2999, 1401, QImage::Format_Grayscale8, QImage::Format_RGB32},
+        {21, 5, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
+        SCOPED_TRACE(c.format);
         const QImage source = filled(c.width, c.height, c.format);
-        const QImage copy = largeRgb32Copy(source);
-        const QImage expected = source.convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(copy.format(), QImage::Format_RGB32);
+        const QImage copy = largeDrawableCopy(source);
+        const QImage expected = source.convertToFormat(c.drawn);
+        ASSERT_EQ(copy.format(), c.drawn);
         ASSERT_EQ(copy.size(), expected.size());
+        EXPECT_NE(copy.constBits(), source.constBits()) << "pixels of its own";
         EXPECT_EQ(copy.dotsPerMeterX(), 2835);
         EXPECT_EQ(copy.dotsPerMeterY(), 1234);
+        const std::size_t rowBytes = std::size_t(c.width) * (c.drawn == QImage::Format_RGB888 ? 3 : 4);
         for (int y = 0; y < c.height; ++y)
-            ASSERT_EQ(std::memcmp(copy.constScanLine(y), expected.constScanLine(y), 4 * std::size_t(c.width)), 0)
-                << "row " << y;
+            ASSERT_EQ(std::memcmp(copy.constScanLine(y), expected.constScanLine(y), rowBytes), 0) << "row " << y;
     }
 }
 

@@ -7,16 +7,40 @@
 // the result; quotients are taken in long double and stored as float where the window keeps them.
 namespace measure {
 
-// f(x, pixel(x, y)) for x from x0 up to x1: a reader with rows of its own (the picture's) reads
-// the row straight from its buffer; any other callable is asked pixel by pixel.
-template <class Pixel, class F> void forEachInRow(Pixel& pixel, int y, int x0, int x1, F&& f)
+// A reader asked pixel by pixel, as one run of row y.
+template <class Pixel> struct PixelByPixel {
+    Pixel& pixel;
+    int y;
+    int operator[](int x) const { return pixel(x, y); }
+};
+
+// Row y from x0 up to x1 as runs f(values, from, to): a reader with rows of its own (the
+// picture's) gives the runs of its buffer; any other callable is asked pixel by pixel.
+template <class Pixel, class F> void forEachRun(Pixel& pixel, int y, int x0, int x1, F&& f)
 {
-    if constexpr (requires { pixel.readRow(y, x0, x1, f); }) {
-        pixel.readRow(y, x0, x1, f);
-    } else {
-        for (int x = x0; x <= x1; ++x)
-            f(x, pixel(x, y));
+    if constexpr (requires { pixel.readRuns(y, x0, x1, f); })
+        pixel.readRuns(y, x0, x1, f);
+    else
+        f(PixelByPixel<Pixel>{pixel, y}, x0, x1);
+}
+
+// The running sums of one run. They take and give their sums by value, so the sums stay in
+// registers while col[x] is written: nothing a store reaches can alias them.
+template <class Values> float addRun(Values values, int from, int to, float sum)
+{
+    for (int x = from; x <= to; ++x)
+        sum += static_cast<float>(values[x]);
+    return sum;
+}
+
+template <class Values> float addRun(Values values, int from, int to, float* col, float sum)
+{
+    for (int x = from; x <= to; ++x) {
+        const float value = static_cast<float>(values[x]);
+        col[x] += value;
+        sum += value;
     }
+    return sum;
 }
 
 // Column and row sums of the box (x0, y0)-(x1, y1), both ends included, in one pass in reading
@@ -28,10 +52,7 @@ template <class Pixel> void addProfileSums(Pixel&& pixel, int x0, int y0, int x1
         return;
     for (int y = y0; y <= y1; ++y) {
         float sum = row[y];
-        forEachInRow(pixel, y, x0, x1, [&](int x, int value) {
-            col[x] += static_cast<float>(value);
-            sum += static_cast<float>(value);
-        });
+        forEachRun(pixel, y, x0, x1, [&](auto values, int from, int to) { sum = addRun(values, from, to, col, sum); });
         row[y] = sum;
     }
 }
@@ -41,7 +62,7 @@ template <class Pixel> float boxSum(Pixel&& pixel, int x0, int y0, int x1, int y
 {
     float sum = 0;
     for (int y = y0; y <= y1; ++y)
-        forEachInRow(pixel, y, x0, x1, [&](int, int value) { sum += static_cast<float>(value); });
+        forEachRun(pixel, y, x0, x1, [&](auto values, int from, int to) { sum = addRun(values, from, to, sum); });
     return sum;
 }
 

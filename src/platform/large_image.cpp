@@ -1,6 +1,9 @@
 #include "platform/large_image.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include <sys/mman.h>
@@ -56,20 +59,51 @@ QImage largeImage(int width, int height, QImage::Format format)
                   new Mapping{start, length});
 }
 
-QImage largeRgb32Copy(const QImage& image)
+namespace {
+
+// Scan lines copied as they are, each with the bytes of its pixels.
+void copyRows(const QImage& from, QImage& to)
 {
-    if (image.format() != QImage::Format_RGB888 && image.format() != QImage::Format_Indexed8)
+    const std::size_t bytes = std::size_t(std::min(from.bytesPerLine(), to.bytesPerLine()));
+    for (int y = 0; y < from.height(); ++y)
+        std::memcpy(to.scanLine(y), from.constScanLine(y), bytes);
+}
+
+// Each byte turned into the 32-bit colour it reads as.
+void expandBytes(const QImage& from, QImage& to)
+{
+    const std::array<int, 256> values = byteValues(from);
+    std::array<QRgb, 256> colours;
+    for (int i = 0; i < 256; ++i)
+        colours[i] = qRgb(values[i] & 255, (values[i] >> 8) & 255, values[i] >> 16);
+    const int width = from.width();
+    for (int y = 0; y < from.height(); ++y) {
+        const uchar* in = from.constScanLine(y);
+        QRgb* out = reinterpret_cast<QRgb*>(to.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            out[x] = colours[in[x]];
+    }
+}
+
+} // namespace
+
+QImage largeDrawableCopy(const QImage& image)
+{
+    const QImage::Format format = image.format();
+    const bool asIs =
+        format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 || format == QImage::Format_RGB888;
+    const bool bytes = format == QImage::Format_Indexed8 || format == QImage::Format_Grayscale8;
+    if (!asIs && !bytes)
         return image.convertToFormat(QImage::Format_RGB32);
-    QImage copy = largeImage(image.width(), image.height(), QImage::Format_RGB32);
+    QImage copy = largeImage(image.width(), image.height(), asIs ? format : QImage::Format_RGB32);
     if (copy.isNull())
         return copy;
     copy.setDotsPerMeterX(image.dotsPerMeterX());
     copy.setDotsPerMeterY(image.dotsPerMeterY());
-    const ImagePixels pixels(image);
-    for (int y = 0; y < image.height(); ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(copy.scanLine(y));
-        pixels.readRow(y, 0, image.width() - 1,
-                       [&](int x, int value) { row[x] = qRgb(value & 255, (value >> 8) & 255, value >> 16); });
-    }
+    copy.setOffset(image.offset());
+    if (asIs)
+        copyRows(image, copy);
+    else
+        expandBytes(image, copy);
     return copy;
 }

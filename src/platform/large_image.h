@@ -8,6 +8,8 @@
 // memory cannot be had.
 QImage largeImage(int width, int height, QImage::Format format);
 
-// A 32-bit copy of a 24-bit or palette image, as QImage's own conversion to RGB32 makes it, in a
-// large image; any other format goes through that conversion. A null image when memory runs out.
-QImage largeRgb32Copy(const QImage& image);
+// A copy a painter can draw on, whose pixels read as the image's: 32-bit and 24-bit pixels as they
+// are, 8-bit palette and grey pixels as the 32-bit colours they read as (an index past the colour
+// table black), any other format through QImage's conversion to 32 bits. A large one lives in a
+// large image. A null image when memory runs out.
+QImage largeDrawableCopy(const QImage& image);

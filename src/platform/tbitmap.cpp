@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "platform/bmp.h"
+#include "platform/exceptions.h"
 #include "platform/font.h"
 #include "platform/large_image.h"
 #include "platform/picture_files.h"
@@ -15,6 +16,19 @@ QFont canvasFont()
     QFont font = layoutFont();
     font.setStyleStrategy(QFont::NoAntialias);
     return font;
+}
+
+void storePixel(QImage& image, int x, int y, QRgb colour)
+{
+    uchar* line = image.scanLine(y);
+    if (image.format() == QImage::Format_RGB888) {
+        uchar* p = line + 3 * static_cast<qsizetype>(x);
+        p[0] = uchar(qRed(colour));
+        p[1] = uchar(qGreen(colour));
+        p[2] = uchar(qBlue(colour));
+    } else {
+        reinterpret_cast<QRgb*>(line)[x] = colour;
+    }
 }
 
 } // namespace
@@ -32,9 +46,16 @@ void TBitmap::loadFromFile(const QString& path)
 
 QImage& TBitmap::imageForDrawing()
 {
-    if (image_.format() != QImage::Format_RGB32 && image_.format() != QImage::Format_ARGB32)
-        image_ = largeRgb32Copy(image_);
-    image_.detach();
+    // A painter draws on 32-bit and 24-bit pixels as they are; only a shared image needs a copy.
+    const QImage::Format format = image_.format();
+    const bool drawable =
+        format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 || format == QImage::Format_RGB888;
+    if (!drawable || !image_.isDetached()) {
+        QImage copy = largeDrawableCopy(image_);
+        if (copy.isNull())
+            throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));
+        image_ = std::move(copy);
+    }
     return image_;
 }
 
@@ -73,7 +94,7 @@ void TCanvas::lineTo(int x, int y)
     const QRgb colour = penColor_.rgb();
     while (cx != x || cy != y) {
         if (cx >= 0 && cy >= 0 && cx < image.width() && cy < image.height())
-            reinterpret_cast<QRgb*>(image.scanLine(cy))[cx] = colour;
+            storePixel(image, cx, cy, colour);
         const int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;

@@ -77,7 +77,8 @@ public:
     TCanvas* canvas() { return &canvas_; }
     const TCanvas* canvas() const { return &canvas_; }
 
-    // The image to draw on: detached from every copy, in a format a painter can draw on.
+    // The image to draw on: detached from every copy, in a format a painter can draw on. When the
+    // memory for that copy runs out it raises EOutOfResources and the bitmap stays as it was.
     QImage& imageForDrawing();
     // Called after every drawing, so a picture showing this bitmap repaints.
     void setOnChange(std::function<void()> f) { onChange_ = std::move(f); }
