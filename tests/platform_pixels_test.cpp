@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "platform/bmp.h"
+#include "platform/exceptions.h"
 #include "platform/image_pixels.h"
 #include "platform/jpeg.h"
 #include "platform/large_image.h"
@@ -206,6 +207,89 @@ TEST(LargeImages, DrawableCopiesKeepTheirPixelsOrHoldWhatQImagesConversionGives)
         for (int y = 0; y < c.height; ++y)
             ASSERT_EQ(std::memcmp(copy.constScanLine(y), expected.constScanLine(y), rowBytes), 0) << "row " << y;
     }
+}
+
+// The drawings of an annotation, each on a canvas of its own settings.
+const struct {
+    const char* name;
+    void (*draw)(TCanvas&);
+} drawings[] = {
+    {"text on the opaque brush", [](TCanvas& c) { c.textOut(2, 1, QStringLiteral("12,5")); }},
+    {"white text on a clear brush",
+     [](TCanvas& c) {
+         c.setFontColor(Qt::white);
+         c.setBrushStyle(TCanvas::BrushStyle::Clear);
+         c.textOut(-3, 4, QStringLiteral("0.02"));
+     }},
+    {"a yellow line across the edge",
+     [](TCanvas& c) {
+         c.moveTo(1, 7);
+         c.setPenColor(Qt::yellow);
+         c.lineTo(30, 2);
+     }},
+    {"a bitmap drawn over the corner",
+     [](TCanvas& c) {
+         TBitmap logo;
+         logo.setImage(decodeBmp(bmpFile(24, BmpCompression::None, 9, 5, {}, gradient)));
+         c.draw(17, 6, logo);
+     }},
+};
+
+// The pictures a bitmap holds after an opening, in the formats they keep, 23 x 9.
+std::vector<std::pair<const char*, QImage>> openedPictures()
+{
+    const auto index = [](int x, int y) { return std::uint32_t((x * 3 + y) % 16); };
+    return {
+        {"colour JPEG, 24 bits", decodedJpeg(3)},
+        {"grey JPEG, 236 levels", decodedJpeg(1)},
+        {"8-bit BMP", decodeBmp(bmpFile(8, BmpCompression::None, 23, 9, palette16, index))},
+        {"24-bit BMP", decodeBmp(bmpFile(24, BmpCompression::None, 23, 9, {}, gradient))},
+        {"1-bit BMP", decodeBmp(bmpFile(1, BmpCompression::None, 23, 9, {qRgb(9, 8, 7), qRgb(250, 240, 230)},
+                                        [](int x, int y) { return std::uint32_t((x + y) % 2); }))},
+    };
+}
+
+TEST(Drawing, EveryFormatTakesTheDrawnPixelsOfItsThirtyTwoBitCopyAndLeavesItsSharersAlone)
+{
+    for (const auto& [name, picture] : openedPictures())
+        for (const auto& d : drawings) {
+            SCOPED_TRACE(name);
+            SCOPED_TRACE(d.name);
+            const QImage kept = picture.copy();
+            TBitmap bitmap, expected;
+            bitmap.setImage(picture);
+            expected.setImage(picture.convertToFormat(QImage::Format_RGB32));
+            d.draw(*bitmap.canvas());
+            d.draw(*expected.canvas());
+            int changed = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) {
+                    ASSERT_EQ(bitmap.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+                    changed += bitmap.pixel(x, y) != ImagePixels(kept)(x, y);
+                }
+            EXPECT_GT(changed, 0) << "the drawing shows";
+            EXPECT_EQ(picture, kept) << "the image it shared keeps its pixels";
+        }
+}
+
+TEST(Drawing, WithoutMemoryForItsCopyABitmapRaisesAndStaysAsItWas)
+{
+    for (const auto& [name, picture] : openedPictures())
+        for (const auto& d : drawings) {
+            SCOPED_TRACE(name);
+            SCOPED_TRACE(d.name);
+            TBitmap bitmap;
+            bitmap.setImage(picture);
+            const RefuseLargeImages refused;
+            try {
+                d.draw(*bitmap.canvas());
+                ADD_FAILURE() << "no exception";
+            } catch (const EOutOfResources& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Mémoire insuffisante"));
+            }
+            EXPECT_EQ(bitmap.image().constBits(), picture.constBits()) << "still the shared pixels";
+            EXPECT_EQ(bitmap.image(), picture);
+        }
 }
 
 TEST(LargeImages, ALargeColourJpegDecodesAsDjpegDecodesIt)

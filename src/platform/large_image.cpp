@@ -14,6 +14,8 @@ namespace {
 
 constexpr qsizetype largePage = qsizetype(2) << 20;
 
+int refusals = 0;
+
 struct Mapping {
     void* start;
     std::size_t length;
@@ -28,8 +30,20 @@ void unmap(void* info)
 
 } // namespace
 
+RefuseLargeImages::RefuseLargeImages()
+{
+    ++refusals;
+}
+
+RefuseLargeImages::~RefuseLargeImages()
+{
+    --refusals;
+}
+
 QImage largeImage(int width, int height, QImage::Format format)
 {
+    if (refusals > 0)
+        return QImage();
     const int depth = QImage::toPixelFormat(format).bitsPerPixel();
     if (width <= 0 || height <= 0 || depth <= 0)
         return QImage(width, height, format);
@@ -93,6 +107,8 @@ QImage largeDrawableCopy(const QImage& image)
     const bool asIs =
         format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 || format == QImage::Format_RGB888;
     const bool bytes = format == QImage::Format_Indexed8 || format == QImage::Format_Grayscale8;
+    if (refusals > 0)
+        return QImage();
     if (!asIs && !bytes)
         return image.convertToFormat(QImage::Format_RGB32);
     QImage copy = largeImage(image.width(), image.height(), asIs ? format : QImage::Format_RGB32);

@@ -13,3 +13,13 @@ QImage largeImage(int width, int height, QImage::Format format);
 // table black), any other format through QImage's conversion to 32 bits. A large one lives in a
 // large image. A null image when memory runs out.
 QImage largeDrawableCopy(const QImage& image);
+
+// While one lives, every image largeImage and largeDrawableCopy make comes back null, as when
+// memory runs out: how tests reach what follows a refused allocation.
+class RefuseLargeImages {
+public:
+    RefuseLargeImages();
+    ~RefuseLargeImages();
+    RefuseLargeImages(const RefuseLargeImages&) = delete;
+    RefuseLargeImages& operator=(const RefuseLargeImages&) = delete;
+};
