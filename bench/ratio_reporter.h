@@ -10,8 +10,8 @@
 
 #include "app/application.h"
 
-// Keeps the real time per iteration of each benchmark, in seconds, and its counters, so a run can end with the
-// ratios that matter, each on a line of its own.
+// Keeps the real time per iteration of each benchmark (the median of its repetitions), in seconds, and its counters, so
+// a run can end with the ratios that matter, each on a line of its own.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
@@ -21,7 +21,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
+            // A repeated benchmark counts by its median.
+            if (run.run_type == Run::RT_Aggregate ? run.aggregate_name != "median" : run.repetitions > 1)
+                continue;
+            const std::string name = run.run_name.function_name;
             seconds[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             counters[name] = run.counters;
         }

@@ -67,7 +67,9 @@ void TCanvas::textOut(int x, int y, const QString& text)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const QFont font = canvasFont();
+    if (!font_)
+        font_ = canvasFont();
+    const QFont& font = *font_;
     painter.setFont(font);
     const QFontMetrics metrics(font);
     const QRect box(x, y, metrics.horizontalAdvance(text), metrics.height());

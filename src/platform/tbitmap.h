@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <QString>
@@ -49,6 +51,8 @@ private:
     QColor brushColor_ = Qt::white;
     QColor penColor_ = Qt::black;
     QPoint penPos_;
+    // Made at the first text and kept, so later texts find its glyphs without a font lookup.
+    std::optional<QFont> font_;
 };
 
 // A bitmap: a QImage (implicitly shared, so copies share pixels until one is drawn on) and its canvas.
