@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -52,6 +53,21 @@ QImage premultiplied()
     return image;
 }
 
+// Row y from x0 to x1 as the sums read it, run by run: each run starts where the one before ended.
+std::vector<int> runValues(const ImagePixels& pixels, int y, int x0, int x1)
+{
+    std::vector<int> row;
+    int next = x0;
+    pixels.readRuns(y, x0, x1, [&](auto values, int from, int to) {
+        EXPECT_EQ(from, next) << "runs in order, without a gap";
+        for (int x = from; x <= to; ++x)
+            row.push_back(values[x]);
+        next = std::max(next, to + 1);
+    });
+    EXPECT_EQ(next, std::max(x0, x1 + 1)) << "the runs reach the row's end";
+    return row;
+}
+
 // What a pixel reads as, through QImage's own colour lookup: -1 outside.
 int referenceValue(const QImage& image, int x, int y)
 {
@@ -91,11 +107,7 @@ TEST(PixelReads, EveryFormatReadsTheSameOneByOneAndRowByRow)
         const ImagePixels pixels(c.image);
         const int w = c.image.width(), h = c.image.height();
         for (int y = -2; y < h + 2; ++y) {
-            std::vector<int> row;
-            pixels.readRow(y, -3, w + 2, [&](int x, int v) {
-                EXPECT_EQ(x, -3 + static_cast<int>(row.size())) << "columns in increasing order";
-                row.push_back(v);
-            });
+            const std::vector<int> row = runValues(pixels, y, -3, w + 2);
             ASSERT_EQ(row.size(), static_cast<std::size_t>(w + 6));
             for (int x = -3; x <= w + 2; ++x) {
                 const int expected = referenceValue(c.image, x, y);
@@ -126,9 +138,7 @@ TEST(PixelReads, RowsCutAtEitherEdgeOrWhollyOutside)
         {-1, 0, 1, {-1, -1}},      {0, 3, 2, {}},
     };
     for (const auto& c : cases) {
-        std::vector<int> row;
-        pixels.readRow(c.y, c.x0, c.x1, [&](int, int v) { row.push_back(v); });
-        EXPECT_EQ(row, c.expected) << c.y << ": " << c.x0 << ".." << c.x1;
+        EXPECT_EQ(runValues(pixels, c.y, c.x0, c.x1), c.expected) << c.y << ": " << c.x0 << ".." << c.x1;
     }
 }
 

@@ -67,15 +67,6 @@ public:
         return value;
     }
 
-    // f(x, value) for each x from x0 up to x1 on row y, -1 for the points outside.
-    template <class F> void readRow(int y, int x0, int x1, F&& f) const
-    {
-        readRuns(y, x0, x1, [&](auto values, int from, int to) {
-            for (int x = from; x <= to; ++x)
-                f(x, values[x]);
-        });
-    }
-
     // Row y from x0 up to x1 as consecutive runs, in order: f(values, from, to) with values one of
     // the kinds of pixel_runs, Outside for the points off the picture. A sum over a row thus
     // reads its buffer once, without a test per pixel.
