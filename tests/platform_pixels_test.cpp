@@ -245,23 +245,48 @@ const struct {
      }},
 };
 
-// The pictures a bitmap holds after an opening, in the formats they keep, 23 x 9.
-std::vector<std::pair<const char*, QImage>> openedPictures()
+// 23 x 9 pictures in the formats a bitmap holds, and the format a drawing leaves: 8-bit palette
+// pixels stay 8-bit while the drawn colours find a place in the colour table.
+struct Picture {
+    const char* name;
+    QImage image;
+    QImage::Format drawn;
+};
+
+std::vector<Picture> openedPictures()
 {
     const auto index = [](int x, int y) { return std::uint32_t((x * 3 + y) % 16); };
+    // 256 entries, none of them a colour the drawings use (their green is never 128).
+    QImage full(23, 9, QImage::Format_Indexed8);
+    QList<QRgb> table;
+    for (int i = 0; i < 256; ++i)
+        table.append(qRgb(i, 128, 255 - i));
+    full.setColorTable(table);
+    // 14 entries: bytes 14 and 15 read as black, and go on doing so.
+    QImage pastTable(23, 9, QImage::Format_Indexed8);
+    pastTable.setColorTable(palette16.mid(0, 14));
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 23; ++x) {
+            full.scanLine(y)[x] = uchar(x * 11 + y);
+            pastTable.scanLine(y)[x] = uchar(index(x, y));
+        }
     return {
-        {"colour JPEG, 24 bits", decodedJpeg(3)},
-        {"grey JPEG, 236 levels", decodedJpeg(1)},
-        {"8-bit BMP", decodeBmp(bmpFile(8, BmpCompression::None, 23, 9, palette16, index))},
-        {"24-bit BMP", decodeBmp(bmpFile(24, BmpCompression::None, 23, 9, {}, gradient))},
-        {"1-bit BMP", decodeBmp(bmpFile(1, BmpCompression::None, 23, 9, {qRgb(9, 8, 7), qRgb(250, 240, 230)},
-                                        [](int x, int y) { return std::uint32_t((x + y) % 2); }))},
+        {"colour JPEG, 24 bits", decodedJpeg(3), QImage::Format_RGB888},
+        {"grey JPEG, 236 levels", decodedJpeg(1), QImage::Format_Indexed8},
+        {"8-bit BMP", decodeBmp(bmpFile(8, BmpCompression::None, 23, 9, palette16, index)), QImage::Format_Indexed8},
+        {"bytes past the colour table", pastTable, QImage::Format_Indexed8},
+        {"a full colour table", full, QImage::Format_RGB32},
+        {"24-bit BMP", decodeBmp(bmpFile(24, BmpCompression::None, 23, 9, {}, gradient)), QImage::Format_RGB32},
+        {"1-bit BMP",
+         decodeBmp(bmpFile(1, BmpCompression::None, 23, 9, {qRgb(9, 8, 7), qRgb(250, 240, 230)},
+                           [](int x, int y) { return std::uint32_t((x + y) % 2); })),
+         QImage::Format_RGB32},
     };
 }
 
 TEST(Drawing, EveryFormatTakesTheDrawnPixelsOfItsThirtyTwoBitCopyAndLeavesItsSharersAlone)
 {
-    for (const auto& [name, picture] : openedPictures())
+    for (const auto& [name, picture, drawn] : openedPictures())
         for (const auto& d : drawings) {
             SCOPED_TRACE(name);
             SCOPED_TRACE(d.name);
@@ -278,13 +303,14 @@ TEST(Drawing, EveryFormatTakesTheDrawnPixelsOfItsThirtyTwoBitCopyAndLeavesItsSha
                     changed += bitmap.pixel(x, y) != ImagePixels(kept)(x, y);
                 }
             EXPECT_GT(changed, 0) << "the drawing shows";
+            EXPECT_EQ(bitmap.image().format(), drawn);
             EXPECT_EQ(picture, kept) << "the image it shared keeps its pixels";
         }
 }
 
 TEST(Drawing, WithoutMemoryForItsCopyABitmapRaisesAndStaysAsItWas)
 {
-    for (const auto& [name, picture] : openedPictures())
+    for (const auto& [name, picture, drawn] : openedPictures())
         for (const auto& d : drawings) {
             SCOPED_TRACE(name);
             SCOPED_TRACE(d.name);

@@ -123,3 +123,37 @@ QImage largeDrawableCopy(const QImage& image)
         expandBytes(image, copy);
     return copy;
 }
+
+QImage largeByteCopy(const QImage& image)
+{
+    if (refusals > 0)
+        return QImage();
+    QImage copy = largeImage(image.width(), image.height(), QImage::Format_Indexed8);
+    if (copy.isNull())
+        return copy;
+    copy.setDotsPerMeterX(image.dotsPerMeterX());
+    copy.setDotsPerMeterY(image.dotsPerMeterY());
+    copy.setOffset(image.offset());
+    copy.setColorTable(image.colorTable());
+    copyRows(image, copy);
+    return copy;
+}
+
+int largestByte(const QImage& image)
+{
+    if (image.width() <= 0 || image.height() <= 0)
+        return -1;
+    uchar largest = 0;
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* line = image.constScanLine(y);
+        int x = 0;
+        // Blocks of a fixed length, which the compiler turns into vector maxima.
+        for (; x + 64 <= width; x += 64)
+            for (int k = 0; k < 64; ++k)
+                largest = std::max(largest, line[x + k]);
+        for (; x < width; ++x)
+            largest = std::max(largest, line[x]);
+    }
+    return largest;
+}

@@ -14,6 +14,13 @@ QImage largeImage(int width, int height, QImage::Format format);
 // large image. A null image when memory runs out.
 QImage largeDrawableCopy(const QImage& image);
 
+// A copy of an 8-bit palette image with its bytes and colour table as they are, in a large image
+// when it is large. A null image when memory runs out.
+QImage largeByteCopy(const QImage& image);
+
+// The largest byte the pixels of an 8-bit image hold; -1 for an empty one.
+int largestByte(const QImage& image);
+
 // While one lives, every image largeImage and largeDrawableCopy make comes back null, as when
 // memory runs out: how tests reach what follows a refused allocation.
 class RefuseLargeImages {

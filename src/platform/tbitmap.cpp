@@ -1,5 +1,8 @@
 #include "platform/tbitmap.h"
 
+#include <array>
+#include <vector>
+
 #include <QPainter>
 
 #include "platform/bmp.h"
@@ -44,14 +47,14 @@ void TBitmap::loadFromFile(const QString& path)
     setImage(decodeBmp(readPictureFile(path)));
 }
 
-QImage& TBitmap::imageForDrawing()
+QImage& TBitmap::ownImage(bool keepBytes)
 {
-    // A painter draws on 32-bit and 24-bit pixels as they are; only a shared image needs a copy.
     const QImage::Format format = image_.format();
+    const bool bytes = keepBytes && format == QImage::Format_Indexed8;
     const bool drawable =
-        format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 || format == QImage::Format_RGB888;
+        bytes || format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 || format == QImage::Format_RGB888;
     if (!drawable || !image_.isDetached()) {
-        QImage copy = largeDrawableCopy(image_);
+        QImage copy = bytes ? largeByteCopy(image_) : largeDrawableCopy(image_);
         if (copy.isNull())
             throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));
         image_ = std::move(copy);
@@ -59,25 +62,124 @@ QImage& TBitmap::imageForDrawing()
     return image_;
 }
 
+int TBitmap::colourIndex(QList<QRgb>& table, QRgb colour, bool& covered) const
+{
+    const qsizetype found = table.indexOf(colour);
+    if (found >= 0)
+        return int(found);
+    // A byte past the table reads as black: the table first grows to cover every byte the pixels
+    // hold, with black, so a new entry changes no pixel's colour.
+    if (!covered) {
+        const int largest = largestByte(image_);
+        while (table.size() <= largest)
+            table.append(qRgb(0, 0, 0));
+        covered = true;
+    }
+    if (table.size() >= 256)
+        return -1;
+    table.append(colour);
+    return int(table.size() - 1);
+}
+
+bool TBitmap::paintBytes(const QRect& area, const std::function<void(QPainter&)>& paint)
+{
+    // The area as a 32-bit copy of the whole image would show it, painted the same way.
+    const std::array<int, 256> values = byteValues(image_);
+    std::array<QRgb, 256> colours;
+    for (int i = 0; i < 256; ++i)
+        colours[i] = qRgb(values[i] & 255, (values[i] >> 8) & 255, values[i] >> 16);
+    QImage part(area.size(), QImage::Format_RGB32);
+    for (int y = 0; y < area.height(); ++y) {
+        const uchar* in = image_.constScanLine(area.top() + y) + area.left();
+        QRgb* out = reinterpret_cast<QRgb*>(part.scanLine(y));
+        for (int x = 0; x < area.width(); ++x)
+            out[x] = colours[in[x]];
+    }
+    {
+        QPainter painter(&part);
+        painter.translate(-area.topLeft());
+        paint(painter);
+    }
+    // Every changed pixel's index found before any byte is stored, so a full table leaves the
+    // image as it was.
+    QList<QRgb> table = image_.colorTable();
+    bool covered = false;
+    std::vector<std::pair<QPoint, uchar>> stores;
+    for (int y = 0; y < area.height(); ++y) {
+        const uchar* in = image_.constScanLine(area.top() + y) + area.left();
+        const QRgb* painted = reinterpret_cast<const QRgb*>(part.constScanLine(y));
+        for (int x = 0; x < area.width(); ++x) {
+            if (painted[x] == colours[in[x]])
+                continue;
+            const int index = colourIndex(table, painted[x], covered);
+            if (index < 0)
+                return false;
+            stores.emplace_back(QPoint(area.left() + x, area.top() + y), uchar(index));
+        }
+    }
+    if (table.size() != image_.colorCount())
+        image_.setColorTable(table);
+    for (const auto& [at, index] : stores)
+        image_.scanLine(at.y())[at.x()] = index;
+    return true;
+}
+
+void TBitmap::paint(const QRect& area, const std::function<void(QPainter&)>& paint)
+{
+    if (image_.format() == QImage::Format_Indexed8) {
+        const QRect inside = area & image_.rect();
+        if (inside.isEmpty())
+            return;
+        ownImage(true);
+        if (paintBytes(inside, paint))
+            return;
+    }
+    QPainter painter(&ownImage(false));
+    paint(painter);
+}
+
+void TBitmap::setPixels(const std::vector<QPoint>& points, QRgb colour)
+{
+    if (points.empty())
+        return;
+    if (image_.format() == QImage::Format_Indexed8) {
+        ownImage(true);
+        QList<QRgb> table = image_.colorTable();
+        bool covered = false;
+        const int index = colourIndex(table, qRgb(qRed(colour), qGreen(colour), qBlue(colour)), covered);
+        if (index >= 0) {
+            if (table.size() != image_.colorCount())
+                image_.setColorTable(table);
+            for (const QPoint& p : points)
+                image_.scanLine(p.y())[p.x()] = uchar(index);
+            return;
+        }
+    }
+    QImage& image = ownImage(false);
+    for (const QPoint& p : points)
+        storePixel(image, p.x(), p.y(), colour);
+}
+
 void TCanvas::textOut(int x, int y, const QString& text)
 {
     if (owner_.empty())
         return;
-    QImage& image = owner_.imageForDrawing();
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
-    painter.setRenderHint(QPainter::Antialiasing, false);
     if (!font_)
         font_ = canvasFont();
     const QFont& font = *font_;
-    painter.setFont(font);
     const QFontMetrics metrics(font);
     const QRect box(x, y, metrics.horizontalAdvance(text), metrics.height());
-    if (brushStyle_ == BrushStyle::Solid)
-        painter.fillRect(box, brushColor_);
-    painter.setPen(fontColor_);
-    painter.drawText(QPoint(x, y + metrics.ascent()), text);
-    painter.end();
+    // Glyphs may reach past their advance: the painted area takes a line's height to spare all round.
+    const int spare = metrics.height();
+    owner_.paint(box.adjusted(-spare, -spare, spare, spare), [&](QPainter& painter) {
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setFont(font);
+        if (brushStyle_ == BrushStyle::Solid)
+            painter.fillRect(box, brushColor_);
+        painter.setPen(fontColor_);
+        painter.drawText(QPoint(x, y + metrics.ascent()), text);
+    });
     owner_.changed();
 }
 
@@ -87,16 +189,15 @@ void TCanvas::lineTo(int x, int y)
     penPos_ = QPoint(x, y);
     if (owner_.empty())
         return;
-    QImage& image = owner_.imageForDrawing();
-    // Bresenham from the pen position, stopping before the end pixel as the platform's lines do.
+    // Bresenham from the pen position, stopping before the end pixel.
     const int dx = std::abs(x - from.x()), sx = from.x() < x ? 1 : -1;
     const int dy = -std::abs(y - from.y()), sy = from.y() < y ? 1 : -1;
     int err = dx + dy;
     int cx = from.x(), cy = from.y();
-    const QRgb colour = penColor_.rgb();
+    std::vector<QPoint> points;
     while (cx != x || cy != y) {
-        if (cx >= 0 && cy >= 0 && cx < image.width() && cy < image.height())
-            storePixel(image, cx, cy, colour);
+        if (cx >= 0 && cy >= 0 && cx < owner_.width() && cy < owner_.height())
+            points.emplace_back(cx, cy);
         const int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -107,6 +208,7 @@ void TCanvas::lineTo(int x, int y)
             cy += sy;
         }
     }
+    owner_.setPixels(points, penColor_.rgb());
     owner_.changed();
 }
 
@@ -114,9 +216,7 @@ void TCanvas::draw(int x, int y, const TBitmap& source)
 {
     if (owner_.empty() || source.empty())
         return;
-    QImage& image = owner_.imageForDrawing();
-    QPainter painter(&image);
-    painter.drawImage(QPoint(x, y), source.image());
-    painter.end();
+    const QImage& image = source.image();
+    owner_.paint(QRect(QPoint(x, y), image.size()), [&](QPainter& painter) { painter.drawImage(QPoint(x, y), image); });
     owner_.changed();
 }
