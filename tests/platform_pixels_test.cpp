@@ -287,25 +287,27 @@ std::vector<Picture> openedPictures()
 TEST(Drawing, EveryFormatTakesTheDrawnPixelsOfItsThirtyTwoBitCopyAndLeavesItsSharersAlone)
 {
     for (const auto& [name, picture, drawn] : openedPictures())
-        for (const auto& d : drawings) {
-            SCOPED_TRACE(name);
-            SCOPED_TRACE(d.name);
-            const QImage kept = picture.copy();
-            TBitmap bitmap, expected;
-            bitmap.setImage(picture);
-            expected.setImage(picture.convertToFormat(QImage::Format_RGB32));
-            d.draw(*bitmap.canvas());
-            d.draw(*expected.canvas());
-            int changed = 0;
-            for (int y = 0; y < picture.height(); ++y)
-                for (int x = 0; x < picture.width(); ++x) {
-                    ASSERT_EQ(bitmap.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
-                    changed += bitmap.pixel(x, y) != ImagePixels(kept)(x, y);
-                }
-            EXPECT_GT(changed, 0) << "the drawing shows";
-            EXPECT_EQ(bitmap.image().format(), drawn);
-            EXPECT_EQ(picture, kept) << "the image it shared keeps its pixels";
-        }
+        for (const auto& d : drawings)
+            for (const bool shared : {true, false}) {
+                SCOPED_TRACE(name);
+                SCOPED_TRACE(d.name);
+                SCOPED_TRACE(shared ? "pixels shared" : "pixels of its own");
+                const QImage kept = picture.copy();
+                TBitmap bitmap, expected;
+                bitmap.setImage(shared ? picture : picture.copy());
+                expected.setImage(picture.convertToFormat(QImage::Format_RGB32));
+                d.draw(*bitmap.canvas());
+                d.draw(*expected.canvas());
+                int changed = 0;
+                for (int y = 0; y < picture.height(); ++y)
+                    for (int x = 0; x < picture.width(); ++x) {
+                        ASSERT_EQ(bitmap.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+                        changed += bitmap.pixel(x, y) != ImagePixels(kept)(x, y);
+                    }
+                EXPECT_GT(changed, 0) << "the drawing shows";
+                EXPECT_EQ(bitmap.image().format(), drawn);
+                EXPECT_EQ(picture, kept) << "the image it shared keeps its pixels";
+            }
 }
 
 TEST(Drawing, WithoutMemoryForItsCopyABitmapRaisesAndStaysAsItWas)

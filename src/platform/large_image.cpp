@@ -99,6 +99,20 @@ void expandBytes(const QImage& from, QImage& to)
     }
 }
 
+// The largest of `count` bytes.
+uchar largestIn(const uchar* bytes, int count)
+{
+    uchar largest = 0;
+    int x = 0;
+    // Blocks of a fixed length, which the compiler turns into vector maxima.
+    for (; x + 64 <= count; x += 64)
+        for (int k = 0; k < 64; ++k)
+            largest = std::max(largest, bytes[x + k]);
+    for (; x < count; ++x)
+        largest = std::max(largest, bytes[x]);
+    return largest;
+}
+
 } // namespace
 
 QImage largeDrawableCopy(const QImage& image)
@@ -134,8 +148,19 @@ QImage largeByteCopy(const QImage& image)
     copy.setDotsPerMeterX(image.dotsPerMeterX());
     copy.setDotsPerMeterY(image.dotsPerMeterY());
     copy.setOffset(image.offset());
-    copy.setColorTable(image.colorTable());
-    copyRows(image, copy);
+    // A byte past the table reads as black: the copy's table covers every byte with black entries,
+    // so that entries can be added without changing a pixel's colour.
+    const std::size_t bytes = std::size_t(std::min(image.bytesPerLine(), copy.bytesPerLine()));
+    uchar largest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = copy.scanLine(y);
+        std::memcpy(line, image.constScanLine(y), bytes);
+        largest = std::max(largest, largestIn(line, image.width()));
+    }
+    QList<QRgb> table = image.colorTable();
+    while (table.size() <= largest)
+        table.append(qRgb(0, 0, 0));
+    copy.setColorTable(table);
     return copy;
 }
 
@@ -144,16 +169,7 @@ int largestByte(const QImage& image)
     if (image.width() <= 0 || image.height() <= 0)
         return -1;
     uchar largest = 0;
-    const int width = image.width();
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* line = image.constScanLine(y);
-        int x = 0;
-        // Blocks of a fixed length, which the compiler turns into vector maxima.
-        for (; x + 64 <= width; x += 64)
-            for (int k = 0; k < 64; ++k)
-                largest = std::max(largest, line[x + k]);
-        for (; x < width; ++x)
-            largest = std::max(largest, line[x]);
-    }
+    for (int y = 0; y < image.height(); ++y)
+        largest = std::max(largest, largestIn(image.constScanLine(y), image.width()));
     return largest;
 }

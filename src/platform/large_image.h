@@ -14,8 +14,9 @@ QImage largeImage(int width, int height, QImage::Format format);
 // large image. A null image when memory runs out.
 QImage largeDrawableCopy(const QImage& image);
 
-// A copy of an 8-bit palette image with its bytes and colour table as they are, in a large image
-// when it is large. A null image when memory runs out.
+// A copy of an 8-bit palette image with its bytes as they are, in a large image when it is large,
+// and its colour table grown with black to cover every byte (a byte past a table reads as black,
+// so every pixel reads as before). A null image when memory runs out.
 QImage largeByteCopy(const QImage& image);
 
 // The largest byte the pixels of an 8-bit image hold; -1 for an empty one.

@@ -39,6 +39,7 @@ void storePixel(QImage& image, int x, int y, QRgb colour)
 void TBitmap::setImage(const QImage& image)
 {
     image_ = image;
+    tableCovers_ = false;
 }
 
 void TBitmap::loadFromFile(const QString& path)
@@ -58,27 +59,43 @@ QImage& TBitmap::ownImage(bool keepBytes)
         if (copy.isNull())
             throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));
         image_ = std::move(copy);
+        tableCovers_ = bytes;
     }
     return image_;
 }
 
-int TBitmap::colourIndex(QList<QRgb>& table, QRgb colour, bool& covered) const
+int TBitmap::colourIndex(QList<QRgb>& table, QRgb colour, bool& covers) const
 {
     const qsizetype found = table.indexOf(colour);
     if (found >= 0)
         return int(found);
+    if (table.size() >= 256)
+        return -1;
     // A byte past the table reads as black: the table first grows to cover every byte the pixels
     // hold, with black, so a new entry changes no pixel's colour.
-    if (!covered) {
+    if (!covers) {
         const int largest = largestByte(image_);
         while (table.size() <= largest)
             table.append(qRgb(0, 0, 0));
-        covered = true;
+        covers = true;
+        if (table.size() >= 256)
+            return -1;
     }
-    if (table.size() >= 256)
-        return -1;
     table.append(colour);
     return int(table.size() - 1);
+}
+
+void TBitmap::storeBytes(const QList<QRgb>& table, const std::vector<std::pair<QPoint, uchar>>& stores)
+{
+    const qsizetype shared = image_.colorCount();
+    ownImage(true);
+    // The copy's table may have grown to cover its bytes as `table` did; entries added beyond both
+    // come from `table`.
+    if (table.size() > shared)
+        image_.setColorTable(table);
+    tableCovers_ = tableCovers_ || table.size() > shared;
+    for (const auto& [at, index] : stores)
+        image_.scanLine(at.y())[at.x()] = index;
 }
 
 bool TBitmap::paintBytes(const QRect& area, const std::function<void(QPainter&)>& paint)
@@ -100,10 +117,10 @@ bool TBitmap::paintBytes(const QRect& area, const std::function<void(QPainter&)>
         painter.translate(-area.topLeft());
         paint(painter);
     }
-    // Every changed pixel's index found before any byte is stored, so a full table leaves the
-    // image as it was.
+    // Every changed pixel's index is found before the image is copied or a byte stored, so a full
+    // table leaves the image as it was.
     QList<QRgb> table = image_.colorTable();
-    bool covered = false;
+    bool covers = tableCovers_;
     std::vector<std::pair<QPoint, uchar>> stores;
     for (int y = 0; y < area.height(); ++y) {
         const uchar* in = image_.constScanLine(area.top() + y) + area.left();
@@ -111,16 +128,13 @@ bool TBitmap::paintBytes(const QRect& area, const std::function<void(QPainter&)>
         for (int x = 0; x < area.width(); ++x) {
             if (painted[x] == colours[in[x]])
                 continue;
-            const int index = colourIndex(table, painted[x], covered);
+            const int index = colourIndex(table, painted[x], covers);
             if (index < 0)
                 return false;
             stores.emplace_back(QPoint(area.left() + x, area.top() + y), uchar(index));
         }
     }
-    if (table.size() != image_.colorCount())
-        image_.setColorTable(table);
-    for (const auto& [at, index] : stores)
-        image_.scanLine(at.y())[at.x()] = index;
+    storeBytes(table, stores);
     return true;
 }
 
@@ -130,7 +144,6 @@ void TBitmap::paint(const QRect& area, const std::function<void(QPainter&)>& pai
         const QRect inside = area & image_.rect();
         if (inside.isEmpty())
             return;
-        ownImage(true);
         if (paintBytes(inside, paint))
             return;
     }
@@ -143,15 +156,14 @@ void TBitmap::setPixels(const std::vector<QPoint>& points, QRgb colour)
     if (points.empty())
         return;
     if (image_.format() == QImage::Format_Indexed8) {
-        ownImage(true);
         QList<QRgb> table = image_.colorTable();
-        bool covered = false;
-        const int index = colourIndex(table, qRgb(qRed(colour), qGreen(colour), qBlue(colour)), covered);
+        bool covers = tableCovers_;
+        const int index = colourIndex(table, qRgb(qRed(colour), qGreen(colour), qBlue(colour)), covers);
         if (index >= 0) {
-            if (table.size() != image_.colorCount())
-                image_.setColorTable(table);
+            std::vector<std::pair<QPoint, uchar>> stores;
             for (const QPoint& p : points)
-                image_.scanLine(p.y())[p.x()] = uchar(index);
+                stores.emplace_back(p, uchar(index));
+            storeBytes(table, stores);
             return;
         }
     }

@@ -105,14 +105,19 @@ private:
     // The image with pixels of its own, copied when shared, in a format that can be drawn on; an
     // 8-bit palette image stays one when `keepBytes`.
     QImage& ownImage(bool keepBytes);
-    // Paints an area of an 8-bit image of its own through a 32-bit copy of the area, then stores
-    // each changed pixel as the index of its colour; false, the image untouched, when a colour
-    // finds no place in the table.
+    // Paints an area of an 8-bit image through a 32-bit copy of the area, then stores each changed
+    // pixel as the index of its colour in pixels of its own; false, the image untouched and still
+    // shared, when a colour finds no place in the table.
     bool paintBytes(const QRect& area, const std::function<void(QPainter&)>& paint);
-    // The index of an opaque colour in the table, added when missing; -1 when the table is full.
-    int colourIndex(QList<QRgb>& table, QRgb colour, bool& covered) const;
+    // The index of an opaque colour in `table` (the image's, as it grows), added when missing; -1
+    // when the table is full. `covers`: the table already covers every byte the pixels hold.
+    int colourIndex(QList<QRgb>& table, QRgb colour, bool& covers) const;
+    // Copies a shared 8-bit image, then takes `table` when it grew and stores the indices.
+    void storeBytes(const QList<QRgb>& table, const std::vector<std::pair<QPoint, uchar>>& stores);
 
     QImage image_;
+    // The 8-bit image's colour table covers every byte its pixels hold, so an entry can be added.
+    bool tableCovers_ = false;
     TCanvas canvas_;
     std::function<void()> onChange_;
 };
