@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,6 +16,9 @@
 // a run can end with the ratios that matter, each on a line of its own.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal, so a saved output reads as plain lines.
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     std::map<std::string, double> seconds;
     // The user counters of each benchmark's last run, by name.
     std::map<std::string, benchmark::UserCounters> counters;

@@ -122,15 +122,21 @@ bool TBitmap::paintBytes(const QRect& area, const std::function<void(QPainter&)>
     QList<QRgb> table = image_.colorTable();
     bool covers = tableCovers_;
     std::vector<std::pair<QPoint, uchar>> stores;
+    // A drawing paints runs of few colours: the last one's index is kept at hand.
+    QRgb last = 0;
+    int index = -1;
     for (int y = 0; y < area.height(); ++y) {
         const uchar* in = image_.constScanLine(area.top() + y) + area.left();
         const QRgb* painted = reinterpret_cast<const QRgb*>(part.constScanLine(y));
         for (int x = 0; x < area.width(); ++x) {
             if (painted[x] == colours[in[x]])
                 continue;
-            const int index = colourIndex(table, painted[x], covers);
-            if (index < 0)
-                return false;
+            if (index < 0 || painted[x] != last) {
+                last = painted[x];
+                index = colourIndex(table, last, covers);
+                if (index < 0)
+                    return false;
+            }
             stores.emplace_back(QPoint(area.left() + x, area.top() + y), uchar(index));
         }
     }
