@@ -57,12 +57,11 @@ QImage premultiplied()
 std::vector<int> runValues(const ImagePixels& pixels, int y, int x0, int x1)
 {
     std::vector<int> row;
-    int next = x0;
-    pixels.readRuns(y, x0, x1, [&](auto values, int from, int to) {
-        EXPECT_EQ(from, next) << "runs in order, without a gap";
+    const int next = pixels.foldRuns(y, x0, x1, x0, [&](auto values, int from, int to, int expected) {
+        EXPECT_EQ(from, expected) << "runs in order, without a gap";
         for (int x = from; x <= to; ++x)
             row.push_back(values[x]);
-        next = std::max(next, to + 1);
+        return std::max(expected, to + 1);
     });
     EXPECT_EQ(next, std::max(x0, x1 + 1)) << "the runs reach the row's end";
     return row;

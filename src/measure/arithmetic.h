@@ -14,26 +14,28 @@ template <class Pixel> struct PixelByPixel {
     int operator[](int x) const { return pixel(x, y); }
 };
 
-// Row y from x0 up to x1 as runs f(values, from, to): a reader with rows of its own (the
-// picture's) gives the runs of its buffer; any other callable is asked pixel by pixel.
-template <class Pixel, class F> void forEachRun(Pixel& pixel, int y, int x0, int x1, F&& f)
+// Row y from x0 up to x1 as runs, state = f(values, from, to, state) for each, giving the last
+// state: a reader with rows of its own (the picture's) gives the runs of its buffer; any other
+// callable is asked pixel by pixel.
+template <class Pixel, class T, class F> T foldRow(Pixel& pixel, int y, int x0, int x1, T state, F&& f)
 {
-    if constexpr (requires { pixel.readRuns(y, x0, x1, f); })
-        pixel.readRuns(y, x0, x1, f);
+    if constexpr (requires { pixel.foldRuns(y, x0, x1, state, f); })
+        return pixel.foldRuns(y, x0, x1, state, f);
     else
-        f(PixelByPixel<Pixel>{pixel, y}, x0, x1);
+        return f(PixelByPixel<Pixel>{pixel, y}, x0, x1, state);
 }
 
-// The running sums of one run. They take and give their sums by value, so the sums stay in
-// registers while col[x] is written: nothing a store reaches can alias them.
-template <class Values> float addRun(Values values, int from, int to, float sum)
+// The running sums of one run. They take and give their sums by value and are kept out of line,
+// so each loop has its sums in registers of its own: nothing it reads or writes can alias them, and
+// no call in the loop over another kind of run makes them live in memory.
+template <class Values> [[gnu::noinline]] float addRun(Values values, int from, int to, float sum)
 {
     for (int x = from; x <= to; ++x)
         sum += static_cast<float>(values[x]);
     return sum;
 }
 
-template <class Values> float addRun(Values values, int from, int to, float* col, float sum)
+template <class Values> [[gnu::noinline]] float addRun(Values values, int from, int to, float* col, float sum)
 {
     for (int x = from; x <= to; ++x) {
         const float value = static_cast<float>(values[x]);
@@ -50,11 +52,10 @@ template <class Pixel> void addProfileSums(Pixel&& pixel, int x0, int y0, int x1
 {
     if (x1 < x0)
         return;
-    for (int y = y0; y <= y1; ++y) {
-        float sum = row[y];
-        forEachRun(pixel, y, x0, x1, [&](auto values, int from, int to) { sum = addRun(values, from, to, col, sum); });
-        row[y] = sum;
-    }
+    for (int y = y0; y <= y1; ++y)
+        row[y] = foldRow(pixel, y, x0, x1, row[y], [col](auto values, int from, int to, float sum) {
+            return addRun(values, from, to, col, sum);
+        });
 }
 
 // The running sum of the box in reading order (rows outside, columns inside).
@@ -62,7 +63,8 @@ template <class Pixel> float boxSum(Pixel&& pixel, int x0, int y0, int x1, int y
 {
     float sum = 0;
     for (int y = y0; y <= y1; ++y)
-        forEachRun(pixel, y, x0, x1, [&](auto values, int from, int to) { sum = addRun(values, from, to, sum); });
+        sum = foldRow(pixel, y, x0, x1, sum,
+                      [](auto values, int from, int to, float running) { return addRun(values, from, to, running); });
     return sum;
 }
 

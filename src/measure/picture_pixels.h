@@ -22,7 +22,10 @@ public:
 
     int operator()(int x, int y) { return pixels()(x, y); }
 
-    template <class F> void readRuns(int y, int x0, int x1, F&& f) { pixels().readRuns(y, x0, x1, f); }
+    template <class T, class F> T foldRuns(int y, int x0, int x1, T state, F&& f)
+    {
+        return pixels().foldRuns(y, x0, x1, state, f);
+    }
 
 private:
     const ImagePixels& pixels()

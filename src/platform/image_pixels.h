@@ -62,41 +62,39 @@ public:
 
     int operator()(int x, int y) const
     {
-        int value = -1;
-        readRuns(y, x, x, [&](auto values, int from, int) { value = values[from]; });
-        return value;
+        return foldRuns(y, x, x, -1, [](auto values, int from, int, int) { return values[from]; });
     }
 
-    // Row y from x0 up to x1 as consecutive runs, in order: f(values, from, to) with values one of
-    // the kinds of pixel_runs, Outside for the points off the picture. A sum over a row thus
-    // reads its buffer once, without a test per pixel.
-    template <class F> void readRuns(int y, int x0, int x1, F&& f) const
+    // Row y from x0 up to x1 as consecutive runs, in order: state = f(values, from, to, state) for
+    // each, values one of the kinds of pixel_runs, Outside for the points off the picture; gives the
+    // last state. A sum over a row thus reads its buffer once, without a test per pixel, and its
+    // running sum passes by value, so nothing it stores or reads can alias it whatever is inlined.
+    template <class T, class F> T foldRuns(int y, int x0, int x1, T state, F&& f) const
     {
         const int firstInside = std::max(x0, 0);
         const int lastInside = std::min(x1, width_ - 1);
-        if (y < 0 || y >= height_ || firstInside > lastInside) {
-            f(pixel_runs::Outside{}, x0, x1);
-            return;
-        }
+        if (y < 0 || y >= height_ || firstInside > lastInside)
+            return f(pixel_runs::Outside{}, x0, x1, state);
         if (x0 < firstInside)
-            f(pixel_runs::Outside{}, x0, firstInside - 1);
+            state = f(pixel_runs::Outside{}, x0, firstInside - 1, state);
         const uchar* line = bits_ + static_cast<qsizetype>(y) * stride_;
         switch (layout_) {
         case Layout::Rgb32:
-            f(pixel_runs::Rgb32{reinterpret_cast<const QRgb*>(line)}, firstInside, lastInside);
+            state = f(pixel_runs::Rgb32{reinterpret_cast<const QRgb*>(line)}, firstInside, lastInside, state);
             break;
         case Layout::Rgb888:
-            f(pixel_runs::Rgb888{line}, firstInside, lastInside);
+            state = f(pixel_runs::Rgb888{line}, firstInside, lastInside, state);
             break;
         case Layout::Table:
-            f(pixel_runs::Table{line, values_.data()}, firstInside, lastInside);
+            state = f(pixel_runs::Table{line, values_.data()}, firstInside, lastInside, state);
             break;
         case Layout::Other:
-            f(pixel_runs::Other{image_, y}, firstInside, lastInside);
+            state = f(pixel_runs::Other{image_, y}, firstInside, lastInside, state);
             break;
         }
         if (lastInside < x1)
-            f(pixel_runs::Outside{}, lastInside + 1, x1);
+            state = f(pixel_runs::Outside{}, lastInside + 1, x1, state);
+        return state;
     }
 
 private:
