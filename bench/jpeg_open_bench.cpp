@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 
 #include "app/application.h"
 #include "app/tform1.h"
+#include "peak_memory.h"
 #include "ratio_reporter.h"
 #include "support/scripted_prompter.h"
 #include "support/star_fields.h"
@@ -49,31 +49,6 @@ QString fieldPath(const Field& field)
         starfield::writeJpeg(path, field.components, field.progressive);
     return path;
 }
-
-long statusKb(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(std::string(key).size()));
-    return 0;
-}
-
-// The peak resident memory that one piece of work adds: the high-water mark is reset to the
-// current size first (Linux clear_refs 5).
-class PeakGrowth {
-public:
-    PeakGrowth()
-    {
-        std::ofstream("/proc/self/clear_refs") << "5";
-        before_ = statusKb("VmRSS:");
-    }
-    double megabytes() const { return double(statusKb("VmHWM:") - before_) / 1024; }
-
-private:
-    long before_;
-};
 
 void openThroughWindow(benchmark::State& state, const Field& field)
 {
@@ -260,7 +235,7 @@ QString nearCapPath(const Field& field)
 void openNearTheCap(benchmark::State& state, const Field& field)
 {
     ScriptedPrompter prompter;
-    setPrompter(&prompter);
+    const ScopedPrompter installed(prompter);
     const QString path = nearCapPath(field);
     double peak = 0, decoded = 0;
     for (auto _ : state) {
@@ -280,7 +255,6 @@ void openNearTheCap(benchmark::State& state, const Field& field)
         state.SkipWithError(prompter.boxes.back().text.toUtf8().constData());
     state.counters["peak_MB"] = peak;
     state.counters["decoded_MB"] = decoded;
-    setPrompter(nullptr);
 }
 
 void registerAll()

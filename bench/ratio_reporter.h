@@ -4,16 +4,21 @@
 #include <map>
 #include <string>
 
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
 #include "app/application.h"
 
-// Keeps the real time per iteration of each benchmark, in seconds, and its counters, so a run can end with the
-// ratios that matter, each on a line of its own.
+// Keeps the real time per iteration of each benchmark (the median of its repetitions), in seconds, and its counters, so
+// a run can end with the ratios that matter, each on a line of its own.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal, so a saved output reads as plain lines.
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     std::map<std::string, double> seconds;
     // The user counters of each benchmark's last run, by name.
     std::map<std::string, benchmark::UserCounters> counters;
@@ -21,7 +26,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
+            // A repeated benchmark counts by its median.
+            if (run.run_type == Run::RT_Aggregate ? run.aggregate_name != "median" : run.repetitions > 1)
+                continue;
+            const std::string name = run.run_name.function_name;
             seconds[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             counters[name] = run.counters;
         }

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 
+#include "platform/large_image.h"
 #include "platform/numtext.h"
 #include "platform/tstatusbar.h"
 #include "platform/tstringgrid.h"
@@ -460,6 +461,29 @@ TEST_F(Measure, TotalIntegrationExample)
     drag({20, 30}, {24, 31});
     EXPECT_EQ(cell(2, 2), QStringLiteral("0,02"));
     EXPECT_EQ(panel(4), QStringLiteral("0,0"));
+}
+
+TEST_F(Measure, AnAnnotationWithoutMemoryFailsAndLeavesEveryBitmapAsItWas)
+{
+    // The total integration draws on the annotated bitmap, the FWHM on the displayed picture; both
+    // share the opened pixels, so each drawing needs a copy first.
+    const QImage image = profileImage({10, 60, 90, 50, 10}, 20, 30);
+    QRadioButton* const modes[] = {form->optinttot, form->optfwhm};
+    for (QRadioButton* mode : modes) {
+        SCOPED_TRACE(mode->objectName().toStdString());
+        load(image);
+        prompter.boxes.clear();
+        form->valfond = 10;
+        mode->setChecked(true);
+        {
+            const RefuseLargeImages refused;
+            drag({20, 30}, {24, 31});
+        }
+        expectFailure(QStringLiteral("Mémoire insuffisante."));
+        EXPECT_EQ(form->imglegende->image(), image);
+        EXPECT_EQ(form->pic->bitmap()->image(), image);
+        EXPECT_EQ(form->imgbrute->image(), image);
+    }
 }
 
 TEST_F(Measure, PeaksOfEqualValuesAndNoPeak)

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include <QTemporaryDir>
 
 #include "platform/bmp.h"
+#include "platform/exceptions.h"
 #include "platform/image_pixels.h"
 #include "platform/jpeg.h"
 #include "platform/large_image.h"
@@ -40,6 +42,20 @@ QImage premultiplied()
         for (int x = 0; x < image.width(); ++x)
             reinterpret_cast<QRgb*>(image.scanLine(y))[x] = qRgba(x * 30, y * 40, x * y, 40 * x);
     return image;
+}
+
+// Row y from x0 to x1 as the sums read it, run by run: each run starts where the one before ended.
+std::vector<int> runValues(const ImagePixels& pixels, int y, int x0, int x1)
+{
+    std::vector<int> row;
+    const int next = pixels.foldRuns(y, x0, x1, x0, [&](auto values, int from, int to, int expected) {
+        EXPECT_EQ(from, expected) << "runs in order, without a gap";
+        for (int x = from; x <= to; ++x)
+            row.push_back(values[x]);
+        return std::max(expected, to + 1);
+    });
+    EXPECT_EQ(next, std::max(x0, x1 + 1)) << "the runs reach the row's end";
+    return row;
 }
 
 // What a pixel reads as, through QImage's own colour lookup: -1 outside.
@@ -81,11 +97,7 @@ TEST(PixelReads, EveryFormatReadsTheSameOneByOneAndRowByRow)
         const ImagePixels pixels(c.image);
         const int w = c.image.width(), h = c.image.height();
         for (int y = -2; y < h + 2; ++y) {
-            std::vector<int> row;
-            pixels.readRow(y, -3, w + 2, [&](int x, int v) {
-                EXPECT_EQ(x, -3 + static_cast<int>(row.size())) << "columns in increasing order";
-                row.push_back(v);
-            });
+            const std::vector<int> row = runValues(pixels, y, -3, w + 2);
             ASSERT_EQ(row.size(), static_cast<std::size_t>(w + 6));
             for (int x = -3; x <= w + 2; ++x) {
                 const int expected = referenceValue(c.image, x, y);
@@ -116,9 +128,7 @@ TEST(PixelReads, RowsCutAtEitherEdgeOrWhollyOutside)
         {-1, 0, 1, {-1, -1}},      {0, 3, 2, {}},
     };
     for (const auto& c : cases) {
-        std::vector<int> row;
-        pixels.readRow(c.y, c.x0, c.x1, [&](int, int v) { row.push_back(v); });
-        EXPECT_EQ(row, c.expected) << c.y << ": " << c.x0 << ".." << c.x1;
+        EXPECT_EQ(runValues(pixels, c.y, c.x0, c.x1), c.expected) << c.y << ": " << c.x0 << ".." << c.x1;
     }
 }
 
@@ -152,14 +162,15 @@ TEST(LargeImages, LaidOutAsQImageLaysThemOutAndDetachedOnDrawing)
     }
 }
 
-TEST(LargeImages, ThirtyTwoBitCopiesHoldWhatQImagesConversionGives)
+TEST(LargeImages, DrawableCopiesKeepTheirPixelsOrHoldWhatQImagesConversionGives)
 {
     const auto filled = [](int w, int h, QImage::Format format) {
         QImage image(w, h, format);
         // Entries 14 and 15 lie past the table; entry 13 is half transparent.
         QList<QRgb> table = palette16.mid(0, 14);
         table[13] = qRgba(13, 14, 15, 128);
-        image.setColorTable(table);
+        if (format == QImage::Format_Indexed8)
+            image.setColorTable(table);
         for (int y = 0; y < h; ++y)
             for (int i = 0; i < image.bytesPerLine(); ++i)
                 image.scanLine(y)[i] = uchar(format == QImage::Format_Indexed8 ? (i + y) % 16 : i * 7 + y);
@@ -167,27 +178,146 @@ TEST(LargeImages, ThirtyTwoBitCopiesHoldWhatQImagesConversionGives)
         image.setDotsPerMeterY(1234);
         return image;
     };
+    // 32-bit and 24-bit pixels are drawn on as they are; any other format as 32 bits.
     const struct {
         int width, height;
-        QImage::Format format;
+        QImage::Format format, drawn;
     } cases[] = {
-        {1501, 1003, QImage::Format_RGB888},          {23, 9, QImage::Format_RGB888},
-        {2999, 1401, QImage::Format_Indexed8},        {23, 9, QImage::Format_Indexed8},
-        {21, 5, QImage::Format_ARGB32_Premultiplied},
+        {1501, 1003, QImage::Format_RGB888, QImage::Format_RGB888},
+        {23, 9, QImage::Format_RGB888, QImage::Format_RGB888},
+        {1201, 1001, QImage::Format_RGB32, QImage::Format_RGB32},
+        {23, 9, QImage::Format_ARGB32, QImage::Format_ARGB32},
+        {2999, 1401, QImage::Format_Indexed8, QImage::Format_RGB32},
+        {23, 9, QImage::Format_Indexed8, QImage::Format_RGB32},
+        {2999, 1401, QImage::Format_Grayscale8, QImage::Format_RGB32},
+        {21, 5, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
+        SCOPED_TRACE(c.format);
         const QImage source = filled(c.width, c.height, c.format);
-        const QImage copy = largeRgb32Copy(source);
-        const QImage expected = source.convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(copy.format(), QImage::Format_RGB32);
+        const QImage copy = largeDrawableCopy(source);
+        const QImage expected = source.convertToFormat(c.drawn);
+        ASSERT_EQ(copy.format(), c.drawn);
         ASSERT_EQ(copy.size(), expected.size());
+        EXPECT_NE(copy.constBits(), source.constBits()) << "pixels of its own";
         EXPECT_EQ(copy.dotsPerMeterX(), 2835);
         EXPECT_EQ(copy.dotsPerMeterY(), 1234);
+        const std::size_t rowBytes = std::size_t(c.width) * (c.drawn == QImage::Format_RGB888 ? 3 : 4);
         for (int y = 0; y < c.height; ++y)
-            ASSERT_EQ(std::memcmp(copy.constScanLine(y), expected.constScanLine(y), 4 * std::size_t(c.width)), 0)
-                << "row " << y;
+            ASSERT_EQ(std::memcmp(copy.constScanLine(y), expected.constScanLine(y), rowBytes), 0) << "row " << y;
     }
+}
+
+// The drawings of an annotation, each on a canvas of its own settings.
+const struct {
+    const char* name;
+    void (*draw)(TCanvas&);
+} drawings[] = {
+    {"text on the opaque brush", [](TCanvas& c) { c.textOut(2, 1, QStringLiteral("12,5")); }},
+    {"white text on a clear brush",
+     [](TCanvas& c) {
+         c.setFontColor(Qt::white);
+         c.setBrushStyle(TCanvas::BrushStyle::Clear);
+         c.textOut(-3, 4, QStringLiteral("0.02"));
+     }},
+    {"a yellow line across the edge",
+     [](TCanvas& c) {
+         c.moveTo(1, 7);
+         c.setPenColor(Qt::yellow);
+         c.lineTo(30, 2);
+     }},
+    {"a bitmap drawn over the corner",
+     [](TCanvas& c) {
+         TBitmap logo;
+         logo.setImage(decodeBmp(bmpFile(24, BmpCompression::None, 9, 5, {}, gradient)));
+         c.draw(17, 6, logo);
+     }},
+};
+
+// 23 x 9 pictures in the formats a bitmap holds, and the format a drawing leaves: 8-bit palette
+// pixels stay 8-bit while the drawn colours find a place in the colour table.
+struct Picture {
+    const char* name;
+    QImage image;
+    QImage::Format drawn;
+};
+
+std::vector<Picture> openedPictures()
+{
+    const auto index = [](int x, int y) { return std::uint32_t((x * 3 + y) % 16); };
+    // 256 entries, none of them a colour the drawings use (their green is never 128).
+    QImage full(23, 9, QImage::Format_Indexed8);
+    QList<QRgb> table;
+    for (int i = 0; i < 256; ++i)
+        table.append(qRgb(i, 128, 255 - i));
+    full.setColorTable(table);
+    // 14 entries: bytes 14 and 15 read as black, and go on doing so.
+    QImage pastTable(23, 9, QImage::Format_Indexed8);
+    pastTable.setColorTable(palette16.mid(0, 14));
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 23; ++x) {
+            full.scanLine(y)[x] = uchar(x * 11 + y);
+            pastTable.scanLine(y)[x] = uchar(index(x, y));
+        }
+    return {
+        {"colour JPEG, 24 bits", decodedJpeg(3), QImage::Format_RGB888},
+        {"grey JPEG, 236 levels", decodedJpeg(1), QImage::Format_Indexed8},
+        {"8-bit BMP", decodeBmp(bmpFile(8, BmpCompression::None, 23, 9, palette16, index)), QImage::Format_Indexed8},
+        {"bytes past the colour table", pastTable, QImage::Format_Indexed8},
+        {"a full colour table", full, QImage::Format_RGB32},
+        {"24-bit BMP", decodeBmp(bmpFile(24, BmpCompression::None, 23, 9, {}, gradient)), QImage::Format_RGB32},
+        {"1-bit BMP",
+         decodeBmp(bmpFile(1, BmpCompression::None, 23, 9, {qRgb(9, 8, 7), qRgb(250, 240, 230)},
+                           [](int x, int y) { return std::uint32_t((x + y) % 2); })),
+         QImage::Format_RGB32},
+    };
+}
+
+TEST(Drawing, EveryFormatTakesTheDrawnPixelsOfItsThirtyTwoBitCopyAndLeavesItsSharersAlone)
+{
+    for (const auto& [name, picture, drawn] : openedPictures())
+        for (const auto& d : drawings)
+            for (const bool shared : {true, false}) {
+                SCOPED_TRACE(name);
+                SCOPED_TRACE(d.name);
+                SCOPED_TRACE(shared ? "pixels shared" : "pixels of its own");
+                const QImage kept = picture.copy();
+                TBitmap bitmap, expected;
+                bitmap.setImage(shared ? picture : picture.copy());
+                expected.setImage(picture.convertToFormat(QImage::Format_RGB32));
+                d.draw(*bitmap.canvas());
+                d.draw(*expected.canvas());
+                int changed = 0;
+                for (int y = 0; y < picture.height(); ++y)
+                    for (int x = 0; x < picture.width(); ++x) {
+                        ASSERT_EQ(bitmap.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+                        changed += bitmap.pixel(x, y) != ImagePixels(kept)(x, y);
+                    }
+                EXPECT_GT(changed, 0) << "the drawing shows";
+                EXPECT_EQ(bitmap.image().format(), drawn);
+                EXPECT_EQ(picture, kept) << "the image it shared keeps its pixels";
+            }
+}
+
+TEST(Drawing, WithoutMemoryForItsCopyABitmapRaisesAndStaysAsItWas)
+{
+    for (const auto& [name, picture, drawn] : openedPictures())
+        for (const auto& d : drawings) {
+            SCOPED_TRACE(name);
+            SCOPED_TRACE(d.name);
+            TBitmap bitmap;
+            bitmap.setImage(picture);
+            const RefuseLargeImages refused;
+            try {
+                d.draw(*bitmap.canvas());
+                ADD_FAILURE() << "no exception";
+            } catch (const EOutOfResources& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Mémoire insuffisante"));
+            }
+            EXPECT_EQ(bitmap.image().constBits(), picture.constBits()) << "still the shared pixels";
+            EXPECT_EQ(bitmap.image(), picture);
+        }
 }
 
 TEST(LargeImages, ALargeColourJpegDecodesAsDjpegDecodesIt)

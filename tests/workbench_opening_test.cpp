@@ -231,30 +231,50 @@ TEST_F(Opening, CancelChangesNothing)
     EXPECT_TRUE(prompter.boxes.empty());
 }
 
-TEST_F(Opening, JpegDecodesOnceIntoThreeImagesSharingOnePixelBuffer)
+TEST_F(Opening, EachRoadDecodesOnceIntoThreeImagesSharingOnePixelBuffer)
 {
-    const QString path = write("ramp.jpg", jpegFile(40, 30, 3, 95, rampPixel));
-    const float sky = form->valfond = 1592.2f;
-    open(path);
-    ASSERT_TRUE(prompter.boxes.empty()) << lastBox().toStdString();
-    expectResetBeforeReading("ramp.jpg");
-    ASSERT_EQ(form->pic->kind(), TImage::Kind::Bitmap);
-    const uchar* bits = form->imgbrute->image().constBits();
-    EXPECT_EQ(form->imglegende->image().constBits(), bits);
-    EXPECT_EQ(form->pic->bitmap()->image().constBits(), bits);
-    EXPECT_EQ(form->imgbrute->width(), 40);
-    EXPECT_EQ(form->valfond, sky) << "the sky level survives an opening";
+    const auto index = [](int x, int y) { return std::uint32_t((x + y) % 4); };
+    const QList<QRgb> palette = {qRgb(10, 20, 30), qRgb(200, 100, 50), qRgb(0, 255, 0), qRgb(90, 90, 90)};
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"ramp.jpg", jpegFile(40, 30, 3, 95, rampPixel)},
+        {"grey.jpg", jpegFile(40, 30, 1, 95, rampPixel)},
+        {"ramp.bmp", bmpFile(24, BmpCompression::None, 40, 30, {}, rampPixel)},
+        {"deep.bmp", bmpFile(32, BmpCompression::None, 40, 30, {}, rampPixel)},
+        {"indexed.bmp", bmpFile(8, BmpCompression::None, 40, 30, palette, index)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(QString::fromLatin1(c.name), c.bytes);
+        const float sky = form->valfond = 1592.2f;
+        prompter.boxes.clear();
+        open(path);
+        ASSERT_TRUE(prompter.boxes.empty()) << lastBox().toStdString();
+        expectResetBeforeReading(QString::fromLatin1(c.name));
+        ASSERT_EQ(form->pic->kind(), TImage::Kind::Bitmap);
+        const uchar* bits = form->imgbrute->image().constBits();
+        EXPECT_EQ(form->imglegende->image().constBits(), bits);
+        EXPECT_EQ(form->pic->bitmap()->image().constBits(), bits);
+        EXPECT_EQ(form->imgbrute->width(), 40);
+        EXPECT_EQ(form->valfond, sky) << "the sky level survives an opening";
 
-    // Drawing on one never shows in another.
-    const int before = form->imgbrute->pixel(5, 5);
-    form->imglegende->canvas()->setPenColor(Qt::yellow);
-    form->imglegende->canvas()->moveTo(0, 5);
-    form->imglegende->canvas()->lineTo(20, 5);
-    EXPECT_EQ(form->imglegende->pixel(5, 5), 255 + 256 * 255);
-    EXPECT_EQ(form->imgbrute->pixel(5, 5), before);
-    EXPECT_EQ(form->pic->canvas()->pixel(5, 5), before);
-    form->pic->canvas()->lineTo(20, 6);
-    EXPECT_EQ(form->imgbrute->pixel(5, 5), before);
+        // Drawing on one never shows in another.
+        const int before = form->imgbrute->pixel(5, 5);
+        form->imglegende->canvas()->setPenColor(Qt::yellow);
+        form->imglegende->canvas()->moveTo(0, 5);
+        form->imglegende->canvas()->lineTo(20, 5);
+        EXPECT_EQ(form->imglegende->pixel(5, 5), 255 + 256 * 255);
+        EXPECT_EQ(form->imgbrute->pixel(5, 5), before);
+        EXPECT_EQ(form->pic->canvas()->pixel(5, 5), before);
+        form->pic->canvas()->setPenColor(Qt::green);
+        form->pic->canvas()->moveTo(0, 6);
+        form->pic->canvas()->lineTo(20, 6);
+        EXPECT_EQ(form->pic->canvas()->pixel(5, 6), 255 * 256);
+        EXPECT_EQ(form->imgbrute->pixel(5, 5), before);
+        EXPECT_EQ(form->imglegende->pixel(5, 6), form->imgbrute->pixel(5, 6));
+    }
 }
 
 TEST_F(Opening, GreyJpegReadsTheSameLevelInEveryChannel)

@@ -7,16 +7,42 @@
 // the result; quotients are taken in long double and stored as float where the window keeps them.
 namespace measure {
 
-// f(x, pixel(x, y)) for x from x0 up to x1: a reader with rows of its own (the picture's) reads
-// the row straight from its buffer; any other callable is asked pixel by pixel.
-template <class Pixel, class F> void forEachInRow(Pixel& pixel, int y, int x0, int x1, F&& f)
+// A reader asked pixel by pixel, as one run of row y.
+template <class Pixel> struct PixelByPixel {
+    Pixel& pixel;
+    int y;
+    int operator[](int x) const { return pixel(x, y); }
+};
+
+// Row y from x0 up to x1 as runs, state = f(values, from, to, state) for each, giving the last
+// state: a reader with rows of its own (the picture's) gives the runs of its buffer; any other
+// callable is asked pixel by pixel.
+template <class Pixel, class T, class F> T foldRow(Pixel& pixel, int y, int x0, int x1, T state, F&& f)
 {
-    if constexpr (requires { pixel.readRow(y, x0, x1, f); }) {
-        pixel.readRow(y, x0, x1, f);
-    } else {
-        for (int x = x0; x <= x1; ++x)
-            f(x, pixel(x, y));
+    if constexpr (requires { pixel.foldRuns(y, x0, x1, state, f); })
+        return pixel.foldRuns(y, x0, x1, state, f);
+    else
+        return f(PixelByPixel<Pixel>{pixel, y}, x0, x1, state);
+}
+
+// The running sums of one run. They take and give their sums by value and are kept out of line,
+// so each loop has its sums in registers of its own: nothing it reads or writes can alias them, and
+// no call in the loop over another kind of run makes them live in memory.
+template <class Values> [[gnu::noinline]] float addRun(Values values, int from, int to, float sum)
+{
+    for (int x = from; x <= to; ++x)
+        sum += static_cast<float>(values[x]);
+    return sum;
+}
+
+template <class Values> [[gnu::noinline]] float addRun(Values values, int from, int to, float* col, float sum)
+{
+    for (int x = from; x <= to; ++x) {
+        const float value = static_cast<float>(values[x]);
+        col[x] += value;
+        sum += value;
     }
+    return sum;
 }
 
 // Column and row sums of the box (x0, y0)-(x1, y1), both ends included, in one pass in reading
@@ -26,14 +52,10 @@ template <class Pixel> void addProfileSums(Pixel&& pixel, int x0, int y0, int x1
 {
     if (x1 < x0)
         return;
-    for (int y = y0; y <= y1; ++y) {
-        float sum = row[y];
-        forEachInRow(pixel, y, x0, x1, [&](int x, int value) {
-            col[x] += static_cast<float>(value);
-            sum += static_cast<float>(value);
+    for (int y = y0; y <= y1; ++y)
+        row[y] = foldRow(pixel, y, x0, x1, row[y], [col](auto values, int from, int to, float sum) {
+            return addRun(values, from, to, col, sum);
         });
-        row[y] = sum;
-    }
 }
 
 // The running sum of the box in reading order (rows outside, columns inside).
@@ -41,7 +63,8 @@ template <class Pixel> float boxSum(Pixel&& pixel, int x0, int y0, int x1, int y
 {
     float sum = 0;
     for (int y = y0; y <= y1; ++y)
-        forEachInRow(pixel, y, x0, x1, [&](int, int value) { sum += static_cast<float>(value); });
+        sum = foldRow(pixel, y, x0, x1, sum,
+                      [](auto values, int from, int to, float running) { return addRun(values, from, to, running); });
     return sum;
 }
 

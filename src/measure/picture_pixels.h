@@ -12,7 +12,7 @@ namespace measure {
 
 // Pixel values of the displayed picture as the measurements read them. The canvas is asked for
 // at the first read, so a box that reads nothing cannot fail; the picture's image is then read
-// by the same reader as the canvas, a row at a time for the sums.
+// by the same reader as the canvas, a run of a row at a time for the sums.
 class PicturePixels {
 public:
     explicit PicturePixels(TImage& picture) : picture_(picture) {}
@@ -22,7 +22,10 @@ public:
 
     int operator()(int x, int y) { return pixels()(x, y); }
 
-    template <class F> void readRow(int y, int x0, int x1, F&& f) { pixels().readRow(y, x0, x1, f); }
+    template <class T, class F> T foldRuns(int y, int x0, int x1, T state, F&& f)
+    {
+        return pixels().foldRuns(y, x0, x1, state, f);
+    }
 
 private:
     const ImagePixels& pixels()

@@ -2,14 +2,20 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include "platform/image_pixels.h"
 
+class QPainter;
 class TBitmap;
 
 // The drawing surface of a bitmap. Its settings (font colour, brush, pen and pen position) belong
@@ -47,6 +53,8 @@ private:
     QColor brushColor_ = Qt::white;
     QColor penColor_ = Qt::black;
     QPoint penPos_;
+    // Made at the first text and kept, so later texts find its glyphs without a font lookup.
+    std::optional<QFont> font_;
 };
 
 // A bitmap: a QImage (implicitly shared, so copies share pixels until one is drawn on) and its canvas.
@@ -74,8 +82,14 @@ public:
     TCanvas* canvas() { return &canvas_; }
     const TCanvas* canvas() const { return &canvas_; }
 
-    // The image to draw on: detached from every copy, in a format a painter can draw on.
-    QImage& imageForDrawing();
+    // Paints with `paint` (image coordinates) inside `area`, on pixels of this bitmap's own: a
+    // shared image is copied first. 32-bit and 24-bit pixels are painted as they are; 8-bit palette
+    // pixels keep their bytes while every colour painted finds a place in the colour table, and
+    // turn into the 32-bit colours they read as when one does not; any other format turns into 32
+    // bits. When the memory for a copy runs out it raises EOutOfResources, the pixels as they were.
+    void paint(const QRect& area, const std::function<void(QPainter&)>& paint);
+    // The given points inside the bitmap set to one opaque colour, on pixels kept the same way.
+    void setPixels(const std::vector<QPoint>& points, QRgb colour);
     // Called after every drawing, so a picture showing this bitmap repaints.
     void setOnChange(std::function<void()> f) { onChange_ = std::move(f); }
     void changed()
@@ -85,7 +99,22 @@ public:
     }
 
 private:
+    // The image with pixels of its own, copied when shared, in a format that can be drawn on; an
+    // 8-bit palette image stays one when `keepBytes`.
+    QImage& ownImage(bool keepBytes);
+    // Paints an area of an 8-bit image through a 32-bit copy of the area, then stores each changed
+    // pixel as the index of its colour in pixels of its own; false, the image untouched and still
+    // shared, when a colour finds no place in the table.
+    bool paintBytes(const QRect& area, const std::function<void(QPainter&)>& paint);
+    // The index of an opaque colour in `table` (the image's, as it grows), added when missing; -1
+    // when the table is full. `covers`: the table already covers every byte the pixels hold.
+    int colourIndex(QList<QRgb>& table, QRgb colour, bool& covers) const;
+    // Copies a shared 8-bit image, then takes `table` when it grew and stores the indices.
+    void storeBytes(const QList<QRgb>& table, const std::vector<std::pair<QPoint, uchar>>& stores);
+
     QImage image_;
+    // The 8-bit image's colour table covers every byte its pixels hold, so an entry can be added.
+    bool tableCovers_ = false;
     TCanvas canvas_;
     std::function<void()> onChange_;
 };

@@ -26,7 +26,12 @@ void TForm1::Ouvrir1Click()
         convertjpg(path);
     } else {
         pic->loadFromFile(path);
-        imglegende->loadFromFile(path);
+        // A bitmap file is decoded once: the annotated bitmap shares the picture's pixels. Any
+        // other graphic the picture took is no bitmap, and the annotated bitmap's own load says so.
+        if (const TBitmap* shown = pic->bitmap())
+            imglegende->assign(*shown);
+        else
+            imglegende->loadFromFile(path);
         imgbrute->assign(*imglegende);
     }
 }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
+#include <QByteArray>
 #include <QFile>
 #include <QImage>
 #include <QString>
@@ -98,14 +100,52 @@ inline void writeJpeg(const QString& path, int components, bool progressive)
     writeJpegRows(path, width, height, components, progressive, [&](int, unsigned char* rgb) { rows.next(rgb); });
 }
 
-// A 24-bit BMP file of the same field.
-inline void writeBmp(const QString& path)
+// A BMP file of the same field, bottom row first: 32 bits (blue, green, red, 0), 24 bits (blue,
+// green, red) or 8 bits over a palette whose entry i is the sky level i.
+inline void writeBmp(const QString& path, int bits)
 {
-    QImage image(width, height, QImage::Format_RGB888);
+    const int bytes = bits / 8;
+    const std::uint32_t stride = (std::uint32_t(width) * bytes + 3) / 4 * 4;
+    const std::uint32_t paletteBytes = bits == 8 ? 1024 : 0;
+    const std::uint32_t offset = 54 + paletteBytes;
+    QByteArray file(qsizetype(offset + stride * height), '\0');
+    const auto put = [&](int at, std::uint32_t v, int size) {
+        for (int i = 0; i < size; ++i)
+            file[at + i] = char(v >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put(2, std::uint32_t(file.size()), 4);
+    put(10, offset, 4);
+    put(14, 40, 4);
+    put(18, width, 4);
+    put(22, height, 4);
+    put(26, 1, 2);
+    put(28, std::uint32_t(bits), 2);
+    put(34, stride * height, 4);
+    for (std::uint32_t i = 0; i < paletteBytes / 4; ++i) {
+        const std::uint32_t red = i, green = std::min(i + 2, 255u), blue = std::min(i + 5, 255u);
+        put(int(54 + 4 * i), red << 16 | green << 8 | blue, 4);
+    }
     Rows rows;
-    for (int y = 0; y < height; ++y)
-        rows.next(image.scanLine(y));
-    image.save(path, "BMP");
+    std::vector<unsigned char> rgb(std::size_t(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        rows.next(rgb.data());
+        char* line = file.data() + offset + std::size_t(height - 1 - y) * stride;
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = &rgb[3 * std::size_t(x)];
+            if (bits == 8) {
+                line[x] = char(p[0]);
+            } else {
+                line[bytes * x] = char(p[2]);
+                line[bytes * x + 1] = char(p[1]);
+                line[bytes * x + 2] = char(p[0]);
+            }
+        }
+    }
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(file);
 }
 
 } // namespace starfield

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+
+#include <QImage>
+
+// The limits the benchmarks hold the program to: plain loops over a picture's own buffer through a
+// row pointer, with their running sums in local variables. They live in a translation unit of
+// their own, so nothing the compiler decides about the program's code shapes them.
+namespace raw {
+
+// A picture's buffer as the loops read it: 4 bytes a pixel (0xAARRGGBB words), 3 (red, green,
+// blue) or 1 (an index into the 256 values of `table`).
+struct Buffer {
+    const uchar* bits;
+    qsizetype stride;
+    int bytesPerPixel;
+    const int* table;
+};
+
+// The buffer of a 32-bit, 24-bit or 8-bit image; `table` receives the 256 values of an 8-bit one.
+Buffer bufferOf(const QImage& image, int (&table)[256]);
+
+// The single-precision running sum of the box (x0, y0)-(x1, y1), both ends included, in reading order.
+float boxSum(const Buffer& picture, int x0, int y0, int x1, int y1);
+
+// The column and row sums of the box in one pass, then each divided in long double by the corner
+// difference times 1000 and stored as float.
+void profiles(const Buffer& picture, int x0, int y0, int x1, int y1, float* col, float* row);
+
+// The profiles, then the first strict maximum of the column profile and the sum of its values above
+// halfway between the sky and that maximum: a star's whole arithmetic.
+float star(const Buffer& picture, int x0, int y0, int x1, int y1, float sky, float* col, float* row);
+
+// memcpy of `bytes` bytes.
+void copy(void* to, const void* from, std::size_t bytes);
+
+// A file read whole into a new buffer, then its last `pixelBytes` bytes copied into another new
+// buffer, as the least an opening of a bitmap file does. Gives the first byte copied.
+int readAndCopy(const char* path, std::size_t pixelBytes);
+
+} // namespace raw
