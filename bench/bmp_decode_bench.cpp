@@ -8,8 +8,8 @@
 #include <QBuffer>
 #include <QGuiApplication>
 
-#include "platform/bmp.h"
-#include "platform/picture_files.h"
+#include "platform/pictures/bmp.h"
+#include "platform/pictures/picture_files.h"
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include "app/tform1.h"
 #include "calc/calcserver.h"
 #include "calc/unostring.h"
-#include "platform/automation.h"
+#include "platform/automation/automation.h"
 #include "ratio_reporter.h"
 
 namespace css = com::sun::star;

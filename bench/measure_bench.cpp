@@ -19,7 +19,7 @@
 
 #include "app/application.h"
 #include "app/tform1.h"
-#include "platform/tstringgrid.h"
+#include "platform/controls/tstringgrid.h"
 #include "ratio_reporter.h"
 #include "raw_loops.h"
 #include "support/scripted_prompter.h"

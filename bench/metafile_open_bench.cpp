@@ -11,8 +11,8 @@
 #include <QGuiApplication>
 #include <QProcess>
 
-#include "platform/exceptions.h"
-#include "platform/metafile.h"
+#include "platform/base/exceptions.h"
+#include "platform/pictures/metafile.h"
 
 namespace {
 

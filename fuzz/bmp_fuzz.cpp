@@ -1,7 +1,7 @@
 #include <QBuffer>
 
 #include "fuzz_common.h"
-#include "platform/bmp.h"
+#include "platform/pictures/bmp.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

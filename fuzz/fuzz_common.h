@@ -6,8 +6,8 @@
 #include <QByteArray>
 #include <QGuiApplication>
 
-#include "platform/exceptions.h"
-#include "platform/picture_files.h"
+#include "platform/base/exceptions.h"
+#include "platform/pictures/picture_files.h"
 
 // Fonts and image plug-ins need an application object; the offscreen platform needs no display.
 inline void startApplication()

@@ -1,5 +1,5 @@
 #include "fuzz_common.h"
-#include "platform/icon.h"
+#include "platform/pictures/icon.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

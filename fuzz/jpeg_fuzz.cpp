@@ -1,5 +1,5 @@
 #include "fuzz_common.h"
-#include "platform/jpeg.h"
+#include "platform/pictures/jpeg.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "fuzz_common.h"
-#include "platform/metafile.h"
+#include "platform/pictures/metafile.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

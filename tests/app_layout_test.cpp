@@ -16,7 +16,7 @@
 #include <QToolButton>
 #include <QValueAxis>
 
-#include "platform/font.h"
+#include "platform/base/font.h"
 #include "support/fixtures.h"
 
 inline void PrintTo(const QRect& r, std::ostream* os)

@@ -4,7 +4,7 @@
 
 #include "app/tform1.h"
 #include "app/tform2.h"
-#include "platform/timage.h"
+#include "platform/controls/timage.h"
 #include "support/fixtures.h"
 
 // A window built by a test that makes its own QApplication and nothing else, as tests outside this

@@ -36,7 +36,7 @@
 
 #include "calc/calcserver.h"
 #include "calc/unostring.h"
-#include "platform/exceptions.h"
+#include "platform/base/exceptions.h"
 #include "support/fixtures.h"
 #include "support/office_processes.h"
 #include "support/office_profile.h"

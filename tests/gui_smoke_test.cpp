@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "app/tform1.h"
-#include "platform/image_pixels.h"
+#include "platform/pictures/image_pixels.h"
 #include "support/scripted_prompter.h"
 #include "support/xsession.h"
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "measure/arithmetic.h"
-#include "platform/exceptions.h"
-#include "platform/numtext.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/numtext.h"
 
 namespace {
 

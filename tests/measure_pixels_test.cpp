@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "measure/arithmetic.h"
-#include "platform/divide_round.h"
+#include "platform/base/divide_round.h"
 #include "support/fixtures.h"
 #include "support/picture_fixtures.h"
 

@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
-#include "platform/numtext.h"
+#include "platform/base/numtext.h"
 #include "support/fixtures.h"
 #include "support/star_fields.h"
 

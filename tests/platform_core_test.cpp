@@ -13,12 +13,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/divide_round.h"
-#include "platform/exceptions.h"
-#include "platform/handler.h"
-#include "platform/numtext.h"
-#include "platform/tchart.h"
-#include "platform/tstringgrid.h"
+#include "platform/base/divide_round.h"
+#include "platform/base/exceptions.h"
+#include "platform/base/handler.h"
+#include "platform/base/numtext.h"
+#include "platform/controls/tchart.h"
+#include "platform/controls/tstringgrid.h"
 #include "support/scoped.h"
 #include "support/scripted_prompter.h"
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/gridlines.h"
+#include "platform/controls/gridlines.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 
 #include <QTemporaryDir>
 
-#include "platform/bmp.h"
-#include "platform/exceptions.h"
-#include "platform/image_pixels.h"
-#include "platform/jpeg.h"
-#include "platform/large_image.h"
-#include "platform/tbitmap.h"
+#include "platform/pictures/bmp.h"
+#include "platform/base/exceptions.h"
+#include "platform/pictures/image_pixels.h"
+#include "platform/pictures/jpeg.h"
+#include "platform/pictures/large_image.h"
+#include "platform/pictures/tbitmap.h"
 #include "support/colour_fixtures.h"
 #include "support/picture_fixtures.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/handler.h"
+#include "platform/base/handler.h"
 #include "support/fixtures.h"
 
 namespace {

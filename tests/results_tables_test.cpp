@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-#include "platform/tscrollbox.h"
-#include "platform/tstringgrid.h"
+#include "platform/controls/tscrollbox.h"
+#include "platform/controls/tstringgrid.h"
 #include "support/fixtures.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QtEndian>
 
-#include "platform/exceptions.h"
-#include "platform/picture_formats.h"
-#include "platform/timage.h"
+#include "platform/base/exceptions.h"
+#include "platform/pictures/picture_formats.h"
+#include "platform/controls/timage.h"
 #include "support/fixtures.h"
 #include "support/picture_fixtures.h"
 

@@ -5,9 +5,9 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "platform/mouse.h"
-#include "platform/mouse_router.h"
-#include "platform/tstatusbar.h"
+#include "platform/controls/mouse.h"
+#include "platform/controls/mouse_router.h"
+#include "platform/controls/tstatusbar.h"
 #include "support/fixtures.h"
 
 inline void PrintTo(const QString& s, std::ostream* os)

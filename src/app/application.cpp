@@ -7,10 +7,10 @@
 #include <QTranslator>
 #include <QWidget>
 
-#include "platform/font.h"
-#include "platform/handler.h"
-#include "platform/picture_files.h"
-#include "platform/windowstate.h"
+#include "platform/base/font.h"
+#include "platform/base/handler.h"
+#include "platform/pictures/picture_files.h"
+#include "platform/controls/windowstate.h"
 
 static void initResources()
 {

@@ -7,7 +7,7 @@
 
 #include "app/application.h"
 #include "app/tform2.h"
-#include "platform/handler.h"
+#include "platform/base/handler.h"
 
 namespace {
 

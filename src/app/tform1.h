@@ -4,11 +4,11 @@
 
 #include <QMainWindow>
 
-#include "platform/automation.h"
-#include "platform/mouse.h"
-#include "platform/openpicturedialog.h"
-#include "platform/tbitmap.h"
-#include "platform/tchart.h"
+#include "platform/automation/automation.h"
+#include "platform/controls/mouse.h"
+#include "platform/controls/openpicturedialog.h"
+#include "platform/pictures/tbitmap.h"
+#include "platform/controls/tchart.h"
 #include "ui_form1.h"
 
 class QMenu;

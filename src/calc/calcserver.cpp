@@ -26,7 +26,7 @@
 #include "calc/celltext.h"
 #include "calc/officestart.h"
 #include "calc/unostring.h"
-#include "platform/numtext.h"
+#include "platform/base/numtext.h"
 
 namespace css = com::sun::star;
 using css::uno::Reference;

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "platform/automation.h"
+#include "platform/automation/automation.h"
 
 // How long an export waits for an office it started to answer before it gives up.
 constexpr std::chrono::milliseconds officeStartDeadline{60000};

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/divide_round.h"
+#include "platform/base/divide_round.h"
 
 namespace measure {
 

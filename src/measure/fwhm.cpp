@@ -1,6 +1,6 @@
 #include "app/tform1.h"
 #include "measure/arithmetic.h"
-#include "platform/numtext.h"
+#include "platform/base/numtext.h"
 
 void TForm1::FWHM()
 {

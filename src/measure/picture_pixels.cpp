@@ -1,6 +1,6 @@
 #include "measure/picture_pixels.h"
 
-#include "platform/timage.h"
+#include "platform/controls/timage.h"
 
 namespace measure {
 

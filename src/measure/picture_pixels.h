@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "platform/image_pixels.h"
+#include "platform/pictures/image_pixels.h"
 
 class TImage;
 

@@ -3,7 +3,7 @@
 #include "app/tform1.h"
 #include "measure/arithmetic.h"
 #include "measure/picture_pixels.h"
-#include "platform/numtext.h"
+#include "platform/base/numtext.h"
 
 namespace {
 

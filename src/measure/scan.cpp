@@ -2,7 +2,7 @@
 
 #include "app/tform1.h"
 #include "measure/picture_pixels.h"
-#include "platform/divide_round.h"
+#include "platform/base/divide_round.h"
 
 void TForm1::scan(int, int, int, int)
 {

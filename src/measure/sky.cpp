@@ -1,8 +1,8 @@
 #include "app/tform1.h"
 #include "measure/arithmetic.h"
 #include "measure/picture_pixels.h"
-#include "platform/divide_round.h"
-#include "platform/numtext.h"
+#include "platform/base/divide_round.h"
+#include "platform/base/numtext.h"
 
 void TForm1::fondciel()
 {

@@ -1,7 +1,7 @@
 #include "app/tform1.h"
 #include "measure/arithmetic.h"
-#include "platform/numtext.h"
-#include "platform/prompter.h"
+#include "platform/base/numtext.h"
+#include "platform/base/prompter.h"
 
 bool TForm1::skyMeasured()
 {

@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "app/tform1.h"
-#include "platform/table_shape.h"
+#include "platform/base/table_shape.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/tform1.h"
-#include "platform/numtext.h"
-#include "platform/table_shape.h"
+#include "platform/base/numtext.h"
+#include "platform/base/table_shape.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 
 #include "app/tform1.h"
-#include "platform/numtext.h"
-#include "platform/prompter.h"
-#include "platform/table_shape.h"
+#include "platform/base/numtext.h"
+#include "platform/base/prompter.h"
+#include "platform/base/table_shape.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/tform1.h"
 
 #include "app/tform2.h"
-#include "platform/prompter.h"
+#include "platform/base/prompter.h"
 
 namespace {
 

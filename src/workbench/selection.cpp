@@ -1,5 +1,5 @@
 #include "app/tform1.h"
-#include "platform/numtext.h"
+#include "platform/base/numtext.h"
 
 void TForm1::onpicmousedown(TMouseButton button, TShiftState, int x, int y)
 {

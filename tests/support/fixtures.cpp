@@ -2,8 +2,8 @@
 
 #include "support/fixtures.h"
 
-#include "platform/image_pixels.h"
-#include "platform/tbitmap.h"
+#include "platform/pictures/image_pixels.h"
+#include "platform/pictures/tbitmap.h"
 
 QImage uniformImage(int width, int height, QRgb colour)
 {

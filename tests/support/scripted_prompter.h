@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "platform/prompter.h"
+#include "platform/base/prompter.h"
 
 // Answers every question from a script and records what the program asked.
 class ScriptedPrompter : public Prompter {

@@ -1,0 +1,447 @@
+#include "platform/pictures/bmp.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include <QBuffer>
+
+#include "platform/base/exceptions.h"
+#include "platform/pictures/picture_files.h"
+
+namespace {
+
+enum Compression : std::uint32_t { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
+
+constexpr qint64 fileHeaderSize = 14;
+// The OS/2 1.x header: 16-bit sizes, no compression, colour entries of 3 bytes.
+constexpr std::uint32_t coreHeaderSize = 12;
+// The largest header and a table of 256 entries: what the preview reads before the pixels.
+constexpr qint64 maxHeaderBytes = fileHeaderSize + 124 + 256 * 4;
+
+std::uint32_t u16(const QByteArray& d, qsizetype at)
+{
+    return std::uint32_t(std::uint8_t(d[at])) | std::uint32_t(std::uint8_t(d[at + 1])) << 8;
+}
+
+std::uint32_t u32(const QByteArray& d, qsizetype at)
+{
+    return u16(d, at) | u16(d, at + 2) << 16;
+}
+
+void put32(QByteArray& d, qsizetype at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        d[at + i] = char(v >> (8 * i));
+}
+
+enum class Fault { None, NotBitmap, CutShort };
+
+// What the headers of a BMP file say, or why they cannot be read.
+struct Header {
+    Fault fault = Fault::None;
+    std::uint32_t offBits = 0, infoSize = 0, bits = 0, compression = Rgb, colorsUsed = 0;
+    qint64 width = 0, height = 0;
+    bool topDown = false;
+    // Where the colour table, or the masks that follow a header, end.
+    qint64 tableEnd = 0;
+    // The bytes of one uncompressed row.
+    qint64 stride = 0;
+    // Where Qt's reader finds the red, green and blue masks (and the alpha mask after them in a
+    // header of 108 bytes or more), or -1.
+    qint64 masksAt = -1;
+    // The entries of an OS/2 1.x colour table that stops at the pixels before its 2^bits entries.
+    qint64 shortTable = 0;
+
+    bool core() const { return infoSize == coreHeaderSize; }
+    bool runLength() const { return compression == Rle8 || compression == Rle4; }
+};
+
+Header refused(Fault fault)
+{
+    Header h;
+    h.fault = fault;
+    return h;
+}
+
+[[noreturn]] void notBitmap()
+{
+    throw EInvalidGraphic(QStringLiteral("Image bitmap incorrecte"));
+}
+
+void raise(Fault fault)
+{
+    if (fault == Fault::NotBitmap)
+        notBitmap();
+    if (fault == Fault::CutShort)
+        throw EReadError(readErrorText());
+}
+
+bool knownHeaderSize(std::uint32_t size)
+{
+    return size == coreHeaderSize || size == 40 || size == 52 || size == 56 || size == 64 || size == 108 || size == 124;
+}
+
+bool knownLayout(std::uint32_t bits, std::uint32_t compression)
+{
+    const bool bitsOk = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    return bitsOk && (compression == Rgb || (compression == Rle8 && bits == 8) || (compression == Rle4 && bits == 4) ||
+                      (compression == BitFields && (bits == 16 || bits == 32)));
+}
+
+// The headers at the start d of a file of fileSize bytes, checked before any pixel is read: Qt's
+// reader stops quietly at a short file and leaves the missing rows unset, where we must report it.
+// d holds the whole file, or at least its headers and colour table.
+Header readHeader(const QByteArray& d, qint64 fileSize)
+{
+    const qint64 size = d.size();
+    if (size < 2 || d[0] != 'B' || d[1] != 'M')
+        return refused(Fault::NotBitmap);
+    if (size < 18)
+        return refused(Fault::CutShort);
+    Header h;
+    h.offBits = u32(d, 10);
+    h.infoSize = u32(d, 14);
+    if (!knownHeaderSize(h.infoSize))
+        return refused(Fault::NotBitmap);
+    const qint64 headerEnd = fileHeaderSize + h.infoSize;
+    if (size < headerEnd)
+        return refused(Fault::CutShort);
+
+    std::uint32_t sizeImage = 0;
+    if (h.core()) {
+        h.width = u16(d, 18);
+        h.height = u16(d, 20);
+        h.bits = u16(d, 24);
+    } else {
+        h.width = std::int32_t(u32(d, 18));
+        h.height = std::int32_t(u32(d, 22));
+        h.bits = u16(d, 28);
+        h.compression = u32(d, 30);
+        sizeImage = u32(d, 34);
+        h.colorsUsed = u32(d, 46);
+    }
+    if (h.height < 0) {
+        h.height = -h.height;
+        h.topDown = true;
+    }
+    if (h.width <= 0 || h.height <= 0 || !knownLayout(h.bits, h.compression))
+        return refused(Fault::NotBitmap);
+
+    h.tableEnd = headerEnd;
+    if (h.bits <= 8) {
+        const qint64 full = qint64(1) << h.bits;
+        qint64 entries = h.colorsUsed && h.colorsUsed < full ? h.colorsUsed : full;
+        // An OS/2 1.x table holds what fits before the pixels.
+        if (h.core() && h.offBits >= headerEnd + 3 && h.offBits < headerEnd + 3 * full) {
+            entries = (h.offBits - headerEnd) / 3;
+            h.shortTable = entries;
+        }
+        h.tableEnd += entries * (h.core() ? 3 : 4);
+    } else if (h.compression == BitFields) {
+        h.masksAt = h.infoSize >= 108 ? 54 : headerEnd;
+        if (h.infoSize == 40)
+            h.tableEnd += 12;
+    }
+    if (size < h.tableEnd)
+        return refused(Fault::CutShort);
+
+    if (h.offBits > fileSize)
+        return refused(Fault::CutShort);
+    // Compared by division: a header may claim rows whose product overflows.
+    const qint64 pixelBytes = fileSize - h.offBits;
+    h.stride = (h.width * h.bits + 31) / 32 * 4;
+    if (h.runLength() ? sizeImage > pixelBytes : h.stride > pixelBytes / h.height)
+        return refused(Fault::CutShort);
+    return h;
+}
+
+// Qt scales a channel of n bits by 256 / 2^n, which is 0 past eight bits; such a channel is given
+// to Qt as its top eight bits. A mask of all 32 bits is left for Qt to refuse.
+std::uint32_t topEightBits(std::uint32_t mask)
+{
+    if (mask == 0 || mask == 0xFFFFFFFFu)
+        return mask;
+    const int high = 31 - std::countl_zero(mask);
+    if (high - std::countr_zero(mask) < 8)
+        return mask;
+    return mask & (0xFFu << (high - 7));
+}
+
+// Narrows the masks that start holds.
+void narrowMasks(QByteArray& start, const Header& h)
+{
+    if (h.masksAt < 0)
+        return;
+    const int count = h.infoSize >= 108 ? 4 : 3;
+    for (int i = 0; i < count; ++i) {
+        const qint64 at = h.masksAt + 4 * i;
+        if (at + 4 <= start.size())
+            put32(start, at, topEightBits(u32(start, at)));
+    }
+}
+
+// The bytes Qt's reader is given: a mended start of the file, then the file from an offset on, so
+// that the pixels are not copied.
+class SplicedFile : public QIODevice {
+public:
+    SplicedFile(QByteArray head, const QByteArray& file, qint64 tailFrom)
+        : head_(std::move(head)), file_(file), tailFrom_(tailFrom)
+    {
+        // Unbuffered, so that pos() is where readData reads.
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    qint64 size() const override { return head_.size() + file_.size() - tailFrom_; }
+
+protected:
+    qint64 readData(char* out, qint64 most) override
+    {
+        qint64 done = 0;
+        for (qint64 at = pos(); done < most && at < size();) {
+            const bool inHead = at < head_.size();
+            const char* from = inHead ? head_.constData() + at : file_.constData() + tailFrom_ + (at - head_.size());
+            const qint64 n = std::min(most - done, (inHead ? head_.size() : size()) - at);
+            std::memcpy(out + done, from, std::size_t(n));
+            done += n;
+            at += n;
+        }
+        return done;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray head_;
+    QByteArray file_;
+    qint64 tailFrom_;
+};
+
+// An uncompressed file through Qt's reader, mended where Qt would misread it: wide masks narrowed,
+// and a short OS/2 1.x colour table filled up with black to the 2^bits entries that Qt reads.
+QImage decodeUncompressed(const QByteArray& file, const Header& h)
+{
+    QImage image;
+    if (h.shortTable) {
+        QByteArray head = file.left(h.tableEnd);
+        head += QByteArray(3 * ((qint64(1) << h.bits) - h.shortTable), '\0');
+        put32(head, 10, std::uint32_t(head.size()));
+        SplicedFile spliced(head, file, h.offBits);
+        image = readWithQt(spliced, "bmp");
+    } else if (h.masksAt >= 0) {
+        QByteArray head = file.left(h.masksAt + 16);
+        narrowMasks(head, h);
+        SplicedFile spliced(head, file, head.size());
+        image = readWithQt(spliced, "bmp");
+    } else {
+        image = readWithQt(file, "bmp");
+    }
+    if (image.isNull())
+        notBitmap();
+    return image;
+}
+
+// Where Qt's reader ends the colour table of a run-length file, and so where its pixels start
+// when the header's offset lies before: Qt reads as many entries as the header's count says, or
+// 2^bits when it says none.
+qint64 runLengthTableEnd(const Header& h)
+{
+    const qint64 entries = h.colorsUsed ? qint64(h.colorsUsed) : qint64(1) << h.bits;
+    return fileHeaderSize + h.infoSize + 4 * entries;
+}
+
+enum class RunEnd { Finished, DataEnded, Refused };
+
+// Decodes run-length pixels into image, which holds 0 everywhere: a pixel the codes skip (a delta,
+// an early end of line or of the bitmap, data that stops) keeps colour 0 of the table. Otherwise
+// the rules are those of Qt's reader, which the program has always shown: rows bottom up, a run
+// clipped only at the end of the bottom row (so an overlong run goes on into the rows below it),
+// a delta held inside the picture, and an 8-bit literal run cut short refused.
+RunEnd decodeRuns(const uchar* in, qint64 size, bool fourBits, QImage& image)
+{
+    const qint64 w = image.width(), h = image.height(), bpl = image.bytesPerLine();
+    uchar* const data = image.bits();
+    const qint64 endp = (h - 1) * bpl + w;
+    qint64 at = 0, x = 0, y = 0, p = (h - 1) * bpl;
+    const auto next = [&](uchar& b) {
+        if (at >= size)
+            return false;
+        b = in[at++];
+        return true;
+    };
+    while (y < h) {
+        uchar b;
+        if (!next(b))
+            return RunEnd::DataEnded;
+        if (b != 0) {
+            const qint64 count = std::min<qint64>(b, endp - p);
+            uchar v;
+            if (!next(v))
+                return RunEnd::DataEnded;
+            if (fourBits) {
+                for (qint64 i = 0; i < count; ++i)
+                    data[p + i] = i % 2 ? v & 0x0F : v >> 4;
+            } else {
+                std::memset(data + p, v, std::size_t(count));
+            }
+            p += count;
+            x += count;
+            continue;
+        }
+        if (!next(b) || b == 1)
+            return RunEnd::Finished;
+        if (b == 0) {
+            x = 0;
+            ++y;
+            p = (h - y - 1) * bpl;
+        } else if (b == 2) {
+            uchar dx, dy;
+            if (!next(dx) || !next(dy))
+                return RunEnd::DataEnded;
+            x = std::min(x + dx, w - 1);
+            y = std::min(y + dy, h - 1);
+            p = (h - y - 1) * bpl + x;
+        } else {
+            const qint64 count = std::min<qint64>(b, endp - p);
+            if (fourBits) {
+                for (qint64 i = 0; i < count; ++i) {
+                    if (i % 2 == 0 && at >= size)
+                        return RunEnd::DataEnded;
+                    data[p + i] = i % 2 ? in[at - 1] & 0x0F : in[at++] >> 4;
+                }
+                // Literal bytes come in whole words.
+                if ((count + 1) / 2 % 2)
+                    ++at;
+            } else {
+                if (size - at < count)
+                    return RunEnd::Refused;
+                std::memcpy(data + p, in + at, std::size_t(count));
+                at += count + count % 2;
+            }
+            p += count;
+            x += count;
+        }
+    }
+    return RunEnd::Finished;
+}
+
+// A run-length file: the headers and the colour table through Qt's reader, which are given
+// pixels that end at once, then the runs, of the bytes from where Qt would read them.
+// Null when runs is cut short by the caller and does not hold the whole picture.
+QImage decodeRunLength(const QByteArray& start, qint64 fileSize, const Header& h, const QByteArray& runs,
+                       bool runsComplete)
+{
+    const qint64 tableEnd = runLengthTableEnd(h);
+    QByteArray head = start.left(tableEnd);
+    // Qt refuses a file that ends with its colour table; so do we.
+    if (fileSize > tableEnd && head.size() == tableEnd) {
+        put32(head, 10, std::uint32_t(tableEnd));
+        head += QByteArray::fromHex("0001");
+    }
+    QImage image = readWithQt(head, "bmp");
+    if (image.isNull())
+        notBitmap();
+    image.fill(0);
+    const RunEnd end =
+        decodeRuns(reinterpret_cast<const uchar*>(runs.constData()), runs.size(), h.compression == Rle4, image);
+    if (end == RunEnd::Refused && runsComplete)
+        notBitmap();
+    if (end != RunEnd::Finished && !runsComplete)
+        return QImage();
+    if (h.topDown)
+        image.mirror(false, true);
+    return image;
+}
+
+qint64 runsStart(const Header& h)
+{
+    return std::max<qint64>(h.offBits, runLengthTableEnd(h));
+}
+
+} // namespace
+
+QImage decodeBmp(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return QImage();
+    const Header h = readHeader(data, data.size());
+    raise(h.fault);
+    // Run-length data may claim any size in a few bytes.
+    refuseOversizedPicture(h.width, h.height);
+    if (!h.runLength())
+        return decodeUncompressed(data, h);
+    const qint64 from = std::min<qint64>(runsStart(h), data.size());
+    const QByteArray runs = QByteArray::fromRawData(data.constData() + from, data.size() - from);
+    return decodeRunLength(data, data.size(), h, runs, true);
+}
+
+namespace {
+
+// The source position nearest the centre of preview cell i of n over a line of length.
+qint64 sampled(qint64 i, qint64 n, qint64 length)
+{
+    return (2 * i + 1) * length / (2 * n);
+}
+
+// The most bytes of runs a preview reads: four bytes a pixel (a delta of one) and an end of line a
+// row; a file that needs more shows nothing.
+qint64 previewRunBytes(const Header& h)
+{
+    return 4 * h.width * h.height + 2 * h.height + 2;
+}
+
+} // namespace
+
+QImage bmpPreview(QIODevice& file, const QSize& box)
+{
+    const QByteArray start = file.read(maxHeaderBytes);
+    const Header h = readHeader(start, file.size());
+    // The sampled file below is written with the fields of a Windows header.
+    if (h.fault != Fault::None || h.core() || h.offBits < h.tableEnd)
+        return QImage();
+    refuseOversizedPicture(h.width, h.height);
+    const QSize target = QSize(int(h.width), int(h.height)).scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (h.runLength()) {
+        if (h.width * h.height > maxWholePreviewPixels || !file.seek(runsStart(h)))
+            return QImage();
+        const qint64 most = previewRunBytes(h);
+        const QByteArray runs = file.read(most);
+        const QImage image = decodeRunLength(start, file.size(), h, runs, file.atEnd() || runs.size() < most);
+        // Qt's own scaled reading smooths the whole image; the nearest pixels are enough here.
+        return image.isNull() ? image : image.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation);
+    }
+    // The sampled rows, top first, after the file's own headers and colour table: a top-down bitmap
+    // of the preview's height that Qt decodes in one go. Rows are read only from a file that holds
+    // them all (the header check), so a header claiming rows far longer than the file takes no memory;
+    // a picture so wide that its sampled rows alone are larger than a whole preview shows nothing.
+    const int rows = target.height();
+    if (h.width * rows > maxWholePreviewPixels)
+        return QImage();
+    QByteArray sample = start.left(h.offBits);
+    narrowMasks(sample, h);
+    const qint64 sampleOffset = sample.size();
+    put32(sample, 2, std::uint32_t(sampleOffset + rows * h.stride));
+    put32(sample, 10, std::uint32_t(sampleOffset));
+    put32(sample, 22, std::uint32_t(-rows));
+    put32(sample, 34, std::uint32_t(rows * h.stride));
+    for (int y = 0; y < rows; ++y) {
+        const qint64 row = sampled(y, rows, h.height);
+        if (!file.seek(h.offBits + (h.topDown ? row : h.height - 1 - row) * h.stride))
+            return QImage();
+        const QByteArray pixels = file.read(h.stride);
+        if (pixels.size() != h.stride)
+            return QImage();
+        sample += pixels;
+    }
+    const QImage decoded = readWithQt(sample, "bmp").convertToFormat(QImage::Format_RGB32);
+    if (decoded.size() != QSize(int(h.width), rows))
+        return QImage();
+    QImage preview(target, QImage::Format_RGB32);
+    for (int y = 0; y < rows; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(decoded.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(preview.scanLine(y));
+        for (int x = 0; x < target.width(); ++x)
+            out[x] = in[sampled(x, target.width(), h.width)];
+    }
+    return preview;
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include "platform/pictures/image_pixels.h"
+
+class QPainter;
+class TBitmap;
+
+// The drawing surface of a bitmap. Its settings (font colour, brush, pen and pen position) belong
+// to the bitmap and survive loading a new image into it.
+class TCanvas {
+public:
+    enum class BrushStyle { Solid, Clear };
+
+    explicit TCanvas(TBitmap& owner) : owner_(owner) {}
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
+
+    // red + 256 green + 65536 blue; -1 outside the bitmap.
+    int pixel(int x, int y) const;
+
+    QColor fontColor() const { return fontColor_; }
+    void setFontColor(const QColor& c) { fontColor_ = c; }
+    BrushStyle brushStyle() const { return brushStyle_; }
+    void setBrushStyle(BrushStyle s) { brushStyle_ = s; }
+    QColor penColor() const { return penColor_; }
+    void setPenColor(const QColor& c) { penColor_ = c; }
+
+    // Text with its top-left corner at (x, y), without anti-aliasing so drawn pixels are exact.
+    void textOut(int x, int y, const QString& text);
+    void moveTo(int x, int y) { penPos_ = QPoint(x, y); }
+    // A one-pixel line from the pen position; the end pixel itself is not drawn.
+    void lineTo(int x, int y);
+    // Unscaled, cut at this bitmap's edges.
+    void draw(int x, int y, const TBitmap& source);
+
+private:
+    TBitmap& owner_;
+    QColor fontColor_ = Qt::black;
+    BrushStyle brushStyle_ = BrushStyle::Solid;
+    QColor brushColor_ = Qt::white;
+    QColor penColor_ = Qt::black;
+    QPoint penPos_;
+    // Made at the first text and kept, so later texts find its glyphs without a font lookup.
+    std::optional<QFont> font_;
+};
+
+// A bitmap: a QImage (implicitly shared, so copies share pixels until one is drawn on) and its canvas.
+class TBitmap {
+public:
+    TBitmap() : canvas_(*this) {}
+    TBitmap(const TBitmap&) = delete;
+    TBitmap& operator=(const TBitmap&) = delete;
+
+    bool empty() const { return image_.isNull() || image_.width() == 0 || image_.height() == 0; }
+    int width() const { return image_.width(); }
+    int height() const { return image_.height(); }
+
+    // A direct read of the pixel buffer: red + 256 green + 65536 blue, -1 outside.
+    int pixel(int x, int y) const { return ImagePixels(image_)(x, y); }
+
+    // Takes the other's pixels, size and palette (shared until one is drawn on).
+    void assign(const TBitmap& other) { setImage(other.image_); }
+    void setImage(const QImage& image);
+    const QImage& image() const { return image_; }
+
+    // Loads a BMP file; a 0-byte file gives an empty bitmap. On failure the bitmap keeps its content.
+    void loadFromFile(const QString& path);
+
+    TCanvas* canvas() { return &canvas_; }
+    const TCanvas* canvas() const { return &canvas_; }
+
+    // Paints with `paint` (image coordinates) inside `area`, on pixels of this bitmap's own: a
+    // shared image is copied first. 32-bit and 24-bit pixels are painted as they are; 8-bit palette
+    // pixels keep their bytes while every colour painted finds a place in the colour table, and
+    // turn into the 32-bit colours they read as when one does not; any other format turns into 32
+    // bits. When the memory for a copy runs out it raises EOutOfResources, the pixels as they were.
+    void paint(const QRect& area, const std::function<void(QPainter&)>& paint);
+    // The given points inside the bitmap set to one opaque colour, on pixels kept the same way.
+    void setPixels(const std::vector<QPoint>& points, QRgb colour);
+    // Called after every drawing, so a picture showing this bitmap repaints.
+    void setOnChange(std::function<void()> f) { onChange_ = std::move(f); }
+    void changed()
+    {
+        if (onChange_)
+            onChange_();
+    }
+
+private:
+    // The image with pixels of its own, copied when shared, in a format that can be drawn on; an
+    // 8-bit palette image stays one when `keepBytes`.
+    QImage& ownImage(bool keepBytes);
+    // Paints an area of an 8-bit image through a 32-bit copy of the area, then stores each changed
+    // pixel as the index of its colour in pixels of its own; false, the image untouched and still
+    // shared, when a colour finds no place in the table.
+    bool paintBytes(const QRect& area, const std::function<void(QPainter&)>& paint);
+    // The index of an opaque colour in `table` (the image's, as it grows), added when missing; -1
+    // when the table is full. `covers`: the table already covers every byte the pixels hold.
+    int colourIndex(QList<QRgb>& table, QRgb colour, bool& covers) const;
+    // Copies a shared 8-bit image, then takes `table` when it grew and stores the indices.
+    void storeBytes(const QList<QRgb>& table, const std::vector<std::pair<QPoint, uchar>>& stores);
+
+    QImage image_;
+    // The 8-bit image's colour table covers every byte its pixels hold, so an entry can be added.
+    bool tableCovers_ = false;
+    TCanvas canvas_;
+    std::function<void()> onChange_;
+};
+
+inline int TCanvas::pixel(int x, int y) const
+{
+    return owner_.pixel(x, y);
+}
