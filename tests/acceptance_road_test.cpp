@@ -17,8 +17,8 @@
 #include <QTest>
 
 #include "app/tform1.h"
-#include "platform/pictures/image_pixels.h"
 #include "platform/base/numtext.h"
+#include "platform/pictures/image_pixels.h"
 #include "support/office_processes.h"
 #include "support/office_profile.h"
 #include "support/star_fields.h"

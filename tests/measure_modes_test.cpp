@@ -8,10 +8,10 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 
-#include "platform/pictures/large_image.h"
 #include "platform/base/numtext.h"
 #include "platform/controls/tstatusbar.h"
 #include "platform/controls/tstringgrid.h"
+#include "platform/pictures/large_image.h"
 #include "support/fixtures.h"
 #include "support/scoped.h"
 #include "support/star_fields.h"

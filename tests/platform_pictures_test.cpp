@@ -13,8 +13,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "platform/pictures/bmp.h"
 #include "platform/base/exceptions.h"
+#include "platform/controls/timage.h"
+#include "platform/pictures/bmp.h"
 #include "platform/pictures/icon.h"
 #include "platform/pictures/image_pixels.h"
 #include "platform/pictures/jpeg.h"
@@ -22,7 +23,6 @@
 #include "platform/pictures/picture_files.h"
 #include "platform/pictures/picture_formats.h"
 #include "platform/pictures/tbitmap.h"
-#include "platform/controls/timage.h"
 #include "support/colour_fixtures.h"
 #include "support/picture_fixtures.h"
 #include "support/scoped.h"

@@ -6,8 +6,8 @@
 
 #include <QTemporaryDir>
 
-#include "platform/pictures/bmp.h"
 #include "platform/base/exceptions.h"
+#include "platform/pictures/bmp.h"
 #include "platform/pictures/image_pixels.h"
 #include "platform/pictures/jpeg.h"
 #include "platform/pictures/large_image.h"

@@ -6,8 +6,8 @@
 #include <QtEndian>
 
 #include "platform/base/exceptions.h"
-#include "platform/pictures/picture_formats.h"
 #include "platform/controls/timage.h"
+#include "platform/pictures/picture_formats.h"
 #include "support/fixtures.h"
 #include "support/picture_fixtures.h"
 

@@ -23,10 +23,10 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include "platform/pictures/jpeg.h"
 #include "platform/controls/timage.h"
 #include "platform/controls/tstatusbar.h"
 #include "platform/controls/tstringgrid.h"
+#include "platform/pictures/jpeg.h"
 #include "support/fixtures.h"
 #include "support/picture_fixtures.h"
 

@@ -9,8 +9,8 @@
 
 #include "platform/base/font.h"
 #include "platform/base/handler.h"
-#include "platform/pictures/picture_files.h"
 #include "platform/controls/windowstate.h"
+#include "platform/pictures/picture_files.h"
 
 static void initResources()
 {

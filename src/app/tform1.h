@@ -7,8 +7,8 @@
 #include "platform/automation/automation.h"
 #include "platform/controls/mouse.h"
 #include "platform/controls/openpicturedialog.h"
-#include "platform/pictures/tbitmap.h"
 #include "platform/controls/tchart.h"
+#include "platform/pictures/tbitmap.h"
 #include "ui_form1.h"
 
 class QMenu;

@@ -1,10 +1,10 @@
 #include <memory>
 
 #include "app/tform1.h"
-#include "platform/pictures/jpeg.h"
-#include "platform/pictures/picture_formats.h"
 #include "platform/base/table_shape.h"
 #include "platform/controls/timage.h"
+#include "platform/pictures/jpeg.h"
+#include "platform/pictures/picture_formats.h"
 
 void TForm1::Ouvrir1Click()
 {

@@ -19,8 +19,8 @@
 #include <QTreeView>
 
 #include "platform/base/handler.h"
-#include "platform/pictures/picture_formats.h"
 #include "platform/base/prompter.h"
+#include "platform/pictures/picture_formats.h"
 
 namespace {
 

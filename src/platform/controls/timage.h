@@ -5,8 +5,8 @@
 #include <QImage>
 #include <QWidget>
 
-#include "platform/pictures/jpeg.h"
 #include "platform/controls/mouse.h"
+#include "platform/pictures/jpeg.h"
 #include "platform/pictures/tbitmap.h"
 
 // A picture control. It holds nothing, a bitmap of its own, or a graphic that is not a bitmap

@@ -6,8 +6,8 @@
 
 #include <QFile>
 
-#include "platform/pictures/bmp.h"
 #include "platform/base/exceptions.h"
+#include "platform/pictures/bmp.h"
 #include "platform/pictures/icon.h"
 #include "platform/pictures/jpeg.h"
 #include "platform/pictures/metafile.h"

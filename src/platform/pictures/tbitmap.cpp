@@ -5,9 +5,9 @@
 
 #include <QPainter>
 
-#include "platform/pictures/bmp.h"
 #include "platform/base/exceptions.h"
 #include "platform/base/font.h"
+#include "platform/pictures/bmp.h"
 #include "platform/pictures/large_image.h"
 #include "platform/pictures/picture_files.h"
 
