@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QtEndian>
 
@@ -171,6 +172,17 @@ std::vector<HostileFile> hostileFiles()
                         "système."),
          false,
          "loop.bmp"},
+        // Other formats behind an icon's extension (found by fuzzing): only the icon reader reads them.
+        {"gif-inside.ico", QByteArray::fromBase64("R0lGODlhQQEAAAAsLCzULOkAfywALCws1Cw="), "Icône incorrecte."},
+        {"png-inside.ico",
+         [] {
+             QByteArray png;
+             QBuffer buffer(&png);
+             buffer.open(QIODevice::WriteOnly);
+             uniformImage(4, 4, qRgb(9, 9, 9)).save(&buffer, "PNG");
+             return png;
+         }(),
+         "Icône incorrecte."},
     };
 }
 
