@@ -4,11 +4,13 @@
 
 #include "app/tform1.h"
 #include "app/tform2.h"
-#include "platform/controls/timage.h"
+#include "platform/prompter.h"
+#include "platform/timage.h"
 #include "support/fixtures.h"
 
 // A window built by a test that makes its own QApplication and nothing else, as tests outside this
-// suite do: the window must not depend on the program's main having run first.
+// suite do: the window must not depend on the program's main having run first. The headers are
+// named by the paths such tests use.
 
 namespace {
 

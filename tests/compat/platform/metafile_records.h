@@ -1,0 +1,3 @@
+#pragma once
+
+#include "platform/pictures/metafile_records.h"

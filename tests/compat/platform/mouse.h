@@ -1,0 +1,4 @@
+#pragma once
+
+#include "platform/controls/mouse.h"
+#include "platform/controls/mouse_router.h"
