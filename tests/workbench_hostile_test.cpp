@@ -174,6 +174,10 @@ std::vector<HostileFile> hostileFiles()
          "loop.bmp"},
         // Other formats behind an icon's extension (found by fuzzing): only the icon reader reads them.
         {"gif-inside.ico", QByteArray::fromBase64("R0lGODlhQQEAAAAsLCzULOkAfywALCws1Cw="), "Icône incorrecte."},
+        // A whole GIF of one white pixel, which the GIF reader would open.
+        {"whole-gif-inside.ico",
+         QByteArray::fromHex("47494638396101000100800000ffffff0000002c00000000010001000002024401003b"),
+         "Icône incorrecte."},
         {"png-inside.ico",
          [] {
              QByteArray png;

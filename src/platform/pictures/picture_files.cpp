@@ -40,6 +40,9 @@ void setUpPictureReaders()
 QImage readWithQt(QIODevice& device, const char* format)
 {
     QImageReader reader(&device, format);
+    // Only the named reader reads: another one guessed from the content would decode what none of our
+    // checks of that format has seen (a GIF behind an icon's extension, its own size unchecked).
+    reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(false);
     if (const QSize size = reader.size(); size.isValid())
         refuseOversizedPicture(size.width(), size.height());

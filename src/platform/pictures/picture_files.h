@@ -24,8 +24,8 @@ void refuseOversizedPicture(qint64 width, qint64 height);
 // Once at start-up: lets Qt's image readers allocate the largest picture the program opens.
 void setUpPictureReaders();
 
-// Qt's reader of the given format over the bytes, the size its header gives checked before it reads;
-// a null image when it cannot read them.
+// Qt's reader of the given format, and no other, over the bytes, the size its header gives checked before
+// it reads; a null image when it cannot read them.
 QImage readWithQt(const QByteArray& data, const char* format);
 // The same over a device.
 QImage readWithQt(QIODevice& device, const char* format);
