@@ -14,7 +14,9 @@ ninja -C "$build"
 "$build/make_seeds" "$build/seeds"
 export QT_QPA_PLATFORM=offscreen
 # Leaks count as findings; only the caches that fonts and X libraries keep for the process' life are let go.
-export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
+# A 64 MB quarantine still catches a use of recently freed memory, and leaves most of the 1 GB bound
+# to the input under test (the default 256 MB quarantine settles a run near 520 MB on its own).
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=64"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 limits=(-timeout=2 -rss_limit_mb=1024)
 
