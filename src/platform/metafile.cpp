@@ -121,7 +121,15 @@ public:
     void drawPath(const QPainterPath& path) override
     {
         cover(path.controlPointRect(), true);
-        convert(path.toSubpathPolygons(transform_), brush_.style() != Qt::NoBrush);
+        // A curve lies within its control points: the lines through them span every row it does.
+        QList<QPolygonF> lines;
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element element = path.elementAt(i);
+            if (element.isMoveTo() || lines.isEmpty())
+                lines.append(QPolygonF());
+            lines.last().append(transform_.map(QPointF(element)));
+        }
+        convert(lines, brush_.style() != Qt::NoBrush);
     }
     void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
     {
@@ -175,10 +183,21 @@ private:
             steps_ += outline.steps();
         if (pen_.style() == Qt::NoPen)
             return;
+        const double width = penWidth();
+        if (width <= 1) {
+            // A pen of one pixel draws its lines pixel by pixel, those inside the picture.
+            const double longest = picture_.width() + picture_.height();
+            for (const QPolygonF& polygon : lines)
+                for (qsizetype i = 0; i + 1 < polygon.size(); ++i) {
+                    const QPointF along = polygon[i + 1] - polygon[i];
+                    const double pixels = std::max(std::abs(along.x()), std::abs(along.y()));
+                    steps_ += std::isfinite(pixels) ? std::min(pixels, longest) + 1 : longest;
+                }
+            return;
+        }
         // Each line's stroke has an edge along either side, as tall as the line and the pen, and a
         // join or cap of a few short edges at its end.
         Outline stroke(picture_);
-        const double width = penWidth();
         for (const QPolygonF& polygon : lines)
             for (qsizetype i = 0; i + 1 < polygon.size(); ++i) {
                 stroke.edge(polygon[i], polygon[i + 1], width);
@@ -199,10 +218,11 @@ private:
             const double rows = bottom - top + 1;
             if (!std::isfinite(rows + from.x() + to.x())) {
                 // A point that is not a number spans the whole picture.
-                add(picture_.top(), picture_.bottom(), picture_.height(), picture_.width());
+                add(picture_.top(), picture_.bottom(), picture_.height(), picture_.width(), true);
                 return;
             }
-            add(top, bottom, rows, std::min(std::abs(to.x() - from.x()) + width, picture_.width()));
+            // An upright edge is walked within the band only.
+            add(top, bottom, rows, std::min(std::abs(to.x() - from.x()) + width, picture_.width()), from.x() != to.x());
         }
         void join(QPointF at, double width)
         {
@@ -222,13 +242,14 @@ private:
 
     private:
         // An edge outside the picture's rows is looked at and passed over.
-        void add(double top, double bottom, double rows, double columns)
+        void add(double top, double bottom, double rows, double columns, bool slanting)
         {
             if (!(bottom >= picture_.top() && top <= picture_.bottom()))
                 return;
             highest_ = std::min(highest_, std::max(top, picture_.top()));
             lowest_ = std::max(lowest_, std::min(bottom, picture_.bottom()));
-            tallness_ += rows * rows;
+            if (slanting)
+                tallness_ += rows * rows;
             spanned_ += rows;
             crossed_ += rows + columns;
         }
