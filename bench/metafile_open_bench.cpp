@@ -200,6 +200,8 @@ const std::vector<Case>& cases()
          },
          false},
         {"EMF, 150 lines 2000 tall, a 3-pixel pen", [] { return emf(wideLines(150, 3, 2000), 2000); }, true},
+        {"EMF, 290 lines 2000 tall, a 3-pixel pen (at the limit)", [] { return emf(wideLines(290, 3, 2000), 2000); },
+         true},
         {"EMF, 1000 lines 2000 tall, a 3-pixel pen", [] { return emf(wideLines(1000, 3, 2000), 2000); }, true},
         {"EMF, a polyline of 2000 points, a 3-pixel pen", [] { return emf(widePolyline(2000, 3, 1000), 1000); }, true},
         {"EMF, a polyline of 50000 points, a 3-pixel pen", [] { return emf(widePolyline(50'000, 3, 1000), 1000); },
@@ -233,7 +235,7 @@ int runOne(int index, bool preview)
         outcome = e.message();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%-48s %-8s %7.3f s %6ld MB over the file  %s\n", c.name, preview ? "preview" : "open", seconds,
+    std::printf("%-56s %-8s %7.3f s %6ld MB over the file  %s\n", c.name, preview ? "preview" : "open", seconds,
                 (peakKb() - before) / 1024, qPrintable(outcome));
     return 0;
 }
