@@ -81,6 +81,39 @@ QByteArray polyline(int points, int side)
     return records;
 }
 
+// A geometric pen of the given width, solid, with round ends and joins, selected.
+void selectPen(QByteArray& records, int width)
+{
+    put32(records, 95), put32(records, 52), put32(records, 1);
+    for (int i = 0; i < 4; ++i)
+        put32(records, 0); // no bitmap
+    put32(records, 0x10000), put32(records, quint32(width)), put32(records, 0), put32(records, 0), put32(records, 0),
+        put32(records, 0);
+    put32(records, 37), put32(records, 12), put32(records, 1);
+}
+
+// That pen selected, then lines from the top of the picture to its bottom, each
+// slanting a little: their stroke is an outline of long edges.
+QByteArray wideLines(int count, int width, int side)
+{
+    QByteArray records;
+    selectPen(records, width);
+    for (int i = 0; i < count; ++i) {
+        put32(records, 27), put32(records, 16), put32(records, quint32(i % side)), put32(records, 0);
+        put32(records, 54), put32(records, 16), put32(records, quint32((i * 7 + 3) % side)),
+            put32(records, quint32(side));
+    }
+    return records;
+}
+
+// The same pen, then one polyline zigzagging over the picture.
+QByteArray widePolyline(int points, int width, int side)
+{
+    QByteArray records;
+    selectPen(records, width);
+    return records + polyline(points, side);
+}
+
 QByteArray stretchedBitmap(int width, int height)
 {
     QByteArray records;
@@ -158,6 +191,21 @@ const std::vector<Case>& cases()
         {"EMF, a 4000 x 4000 bitmap", [] { return emf(stretchedBitmap(4000, 4000), 4000); }, true},
         {"EMF of 512 MB of lines", [] { return emf(lines(33'000'000, 1000), 1000); }, true},
         {"WMF of 100000 saved states", [] { return wmf(100'000, 0x001E); }, false},
+        // Placeable, 36 x 12900 units at 10 an inch: a picture 92880 pixels tall, a wide line down it.
+        {"WMF of 80 bytes, one line 92880 pixels tall",
+         [] {
+             return QByteArray::fromHex("d7cdc69a000000000000240064320a00000000000000010009000003"
+                                        "1d00000000000b020000000005000000130200000000050000001302"
+                                        "64006400070000001b045000500014001400030000000000");
+         },
+         false},
+        {"EMF, 150 lines 2000 tall, a 3-pixel pen", [] { return emf(wideLines(150, 3, 2000), 2000); }, true},
+        {"EMF, 290 lines 2000 tall, a 3-pixel pen (at the limit)", [] { return emf(wideLines(290, 3, 2000), 2000); },
+         true},
+        {"EMF, 1000 lines 2000 tall, a 3-pixel pen", [] { return emf(wideLines(1000, 3, 2000), 2000); }, true},
+        {"EMF, a polyline of 2000 points, a 3-pixel pen", [] { return emf(widePolyline(2000, 3, 1000), 1000); }, true},
+        {"EMF, a polyline of 50000 points, a 3-pixel pen", [] { return emf(widePolyline(50'000, 3, 1000), 1000); },
+         true},
     };
     return all;
 }
@@ -187,7 +235,7 @@ int runOne(int index, bool preview)
         outcome = e.message();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%-48s %-8s %7.3f s %6ld MB over the file  %s\n", c.name, preview ? "preview" : "open", seconds,
+    std::printf("%-56s %-8s %7.3f s %6ld MB over the file  %s\n", c.name, preview ? "preview" : "open", seconds,
                 (peakKb() - before) / 1024, qPrintable(outcome));
     return 0;
 }

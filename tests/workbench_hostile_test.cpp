@@ -136,6 +136,18 @@ std::vector<HostileFile> hostileFiles()
          tooComplex("plus de 30000 enregistrements")},
         {"painted-over.emf", emfOf(repeated("2b000000180000000000000000000000d0070000d0070000", 1001), 2000),
          tooComplex("son dessin peint plus de 4000 mégapixels"), true},
+        // Placeable, 36 x 12900 units at 10 an inch: 92880 pixels tall, a wide pen's line down it and a
+        // rectangle, as a fuzzer found it; then a slanting polygon filled down the same height, without a pen.
+        // Drawn small, both are cheap and the preview shows them.
+        {"tall-line.wmf",
+         QByteArray::fromHex("d7cdc69a000000000000240064320a000000000000000100090000031d00000000000b0200000000050000"
+                             "0013020000000005000000130264006400070000001b045000500014001400030000000000"),
+         tooComplex("son tracé demande plus de 60 millions de pas"), true},
+        {"tall-polygon.wmf",
+         QByteArray::fromHex("d7cdc69a000000000000240064320a00000000000000010009000003000000000200000000000000"
+                             "07000000fc020000000000000000040000002d01000008000000fa0205000000000000000000040000002d"
+                             "0101000a00000024030300000000002400643200006432030000000000"),
+         tooComplex("son tracé demande plus de 60 millions de pas"), true},
         {"deep.wmf", wmfOf(repeated("030000001e00", 101)), tooComplex("plus de 100 états sauvegardés")},
         {"no-end.wmf", wmfBytes().chopped(6), "Métafichier incorrect."},
         {"polygon-past-record.wmf", wmfOf(QByteArray::fromHex("0500000024030a001400")), "Métafichier incorrect."},

@@ -98,7 +98,11 @@ QByteArray wmfToSvg(const QByteArray& records)
 }
 
 // Paints nothing: adds up the pixels each drawing call would cover on the picture, so a drawing that
-// would paint the picture over too many times is refused before it is painted once.
+// would paint the picture over too many times is refused before it is painted once. It also adds up
+// the steps the painter's scan conversion would take over each outline. That conversion works in
+// bands of a few dozen rows, fewer when the outline is dense, and walks every edge that crosses a band
+// over all the rows the edge spans: a long slanting edge costs the square of its rows, whatever the
+// pixels it covers.
 class CoverageEngine : public QPaintEngine {
 public:
     explicit CoverageEngine(const QRectF& picture) : QPaintEngine(AllFeatures), picture_(picture) {}
@@ -111,13 +115,28 @@ public:
             transform_ = state.transform();
         if (state.state() & DirtyPen)
             pen_ = state.pen();
+        if (state.state() & DirtyBrush)
+            brush_ = state.brush();
     }
-    void drawPath(const QPainterPath& path) override { cover(path.controlPointRect(), true); }
-    void drawPolygon(const QPointF* points, int count, PolygonDrawMode) override
+    void drawPath(const QPainterPath& path) override
+    {
+        cover(path.controlPointRect(), true);
+        // A curve lies within its control points: the lines through them span every row it does.
+        QList<QPolygonF> lines;
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element element = path.elementAt(i);
+            if (element.isMoveTo() || lines.isEmpty())
+                lines.append(QPolygonF());
+            lines.last().append(transform_.map(QPointF(element)));
+        }
+        convert(lines, brush_.style() != Qt::NoBrush);
+    }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
     {
         QPolygonF polygon(count);
         std::copy(points, points + count, polygon.begin());
         cover(polygon.boundingRect(), true);
+        convert({transform_.map(polygon)}, mode != PolylineMode && brush_.style() != Qt::NoBrush);
     }
     void drawPixmap(const QRectF& target, const QPixmap&, const QRectF&) override { cover(target, false); }
     void drawImage(const QRectF& target, const QImage&, const QRectF&, Qt::ImageConversionFlags) override
@@ -130,14 +149,14 @@ public:
         cover(QRectF(at.x(), at.y() - text.ascent(), text.width(), text.ascent() + text.descent()), false);
     }
     double pixels() const { return pixels_; }
+    double steps() const { return steps_; }
 
 private:
     void cover(const QRectF& drawn, bool stroked)
     {
         QRectF onPicture = transform_.mapRect(drawn);
         if (stroked && pen_.style() != Qt::NoPen) {
-            const double scale = std::sqrt(std::abs(transform_.determinant()));
-            const double half = std::max(1.0, pen_.widthF() * (pen_.isCosmetic() ? 1.0 : scale)) / 2 + 1;
+            const double half = penWidth() / 2 + 1;
             onPicture.adjust(-half, -half, half, half);
         }
         // An extent that is not a number covers the whole picture.
@@ -146,10 +165,104 @@ private:
                                    : picture_;
         pixels_ += covered.width() * covered.height();
     }
+    // The pen's width on the picture, one pixel at least.
+    double penWidth() const
+    {
+        const double scale = std::sqrt(std::abs(transform_.determinant()));
+        return std::max(1.0, pen_.widthF() * (pen_.isCosmetic() ? 1.0 : scale));
+    }
+    // The outline the painter fills for the filled shape and for the pen's stroke around the lines.
+    void convert(const QList<QPolygonF>& lines, bool filled)
+    {
+        Outline outline(picture_);
+        if (filled)
+            for (const QPolygonF& polygon : lines)
+                for (qsizetype i = 0; i < polygon.size(); ++i)
+                    outline.edge(polygon[i], polygon[(i + 1) % polygon.size()], 0);
+        if (filled)
+            steps_ += outline.steps();
+        if (pen_.style() == Qt::NoPen)
+            return;
+        const double width = penWidth();
+        if (width <= 1) {
+            // A pen of one pixel draws its lines pixel by pixel, those inside the picture.
+            const double longest = picture_.width() + picture_.height();
+            for (const QPolygonF& polygon : lines)
+                for (qsizetype i = 0; i + 1 < polygon.size(); ++i) {
+                    const QPointF along = polygon[i + 1] - polygon[i];
+                    const double pixels = std::max(std::abs(along.x()), std::abs(along.y()));
+                    steps_ += std::isfinite(pixels) ? std::min(pixels, longest) + 1 : longest;
+                }
+            return;
+        }
+        // Each line's stroke has an edge along either side, as tall as the line and the pen, and a
+        // join or cap of a few short edges at its end.
+        Outline stroke(picture_);
+        for (const QPolygonF& polygon : lines)
+            for (qsizetype i = 0; i + 1 < polygon.size(); ++i) {
+                stroke.edge(polygon[i], polygon[i + 1], width);
+                stroke.edge(polygon[i], polygon[i + 1], width);
+                stroke.join(polygon[i + 1], width);
+            }
+        steps_ += stroke.steps();
+    }
+    // The scan conversion's steps over one outline: the rows each edge spans, for every band it
+    // crosses, every edge looked at once a band, and a step for each pixel the outline crosses.
+    class Outline {
+    public:
+        explicit Outline(const QRectF& picture) : picture_(picture) {}
+        void edge(QPointF from, QPointF to, double width)
+        {
+            ++edges_;
+            const double top = std::min(from.y(), to.y()) - width / 2, bottom = std::max(from.y(), to.y()) + width / 2;
+            const double rows = bottom - top + 1;
+            if (!std::isfinite(rows + from.x() + to.x())) {
+                // A point that is not a number spans the whole picture.
+                add(picture_.top(), picture_.bottom(), picture_.height(), picture_.width(), true);
+                return;
+            }
+            // An upright edge is walked within the band only.
+            add(top, bottom, rows, std::min(std::abs(to.x() - from.x()) + width, picture_.width()), from.x() != to.x());
+        }
+        void join(QPointF at, double width)
+        {
+            constexpr int pieces = 8;
+            for (int i = 0; i < pieces; ++i)
+                edge(at, QPointF(at.x() + width / 2, at.y() + width / 2), 0);
+        }
+        double steps() const
+        {
+            if (!(lowest_ > highest_))
+                return double(edges_);
+            // The bands are as few as the pixels crossed allow, of one row at the least.
+            const double rows = std::max(1.0, lowest_ - highest_);
+            const double bands = std::clamp(std::max(rows / bandRows, crossed_ / bandCells), 1.0, rows);
+            return tallness_ * bands / rows + spanned_ + crossed_ + bands * edges_;
+        }
+
+    private:
+        // An edge outside the picture's rows is looked at and passed over.
+        void add(double top, double bottom, double rows, double columns, bool slanting)
+        {
+            if (!(bottom >= picture_.top() && top <= picture_.bottom()))
+                return;
+            highest_ = std::min(highest_, std::max(top, picture_.top()));
+            lowest_ = std::max(lowest_, std::min(bottom, picture_.bottom()));
+            if (slanting)
+                tallness_ += rows * rows;
+            spanned_ += rows;
+            crossed_ += rows + columns;
+        }
+        static constexpr double bandRows = 42, bandCells = 340;
+        QRectF picture_;
+        double highest_ = std::numeric_limits<double>::infinity(), lowest_ = -highest_;
+        double tallness_ = 0, spanned_ = 0, crossed_ = 0, edges_ = 0;
+    };
     QRectF picture_;
     QTransform transform_;
     QPen pen_;
-    double pixels_ = 0;
+    QBrush brush_;
+    double pixels_ = 0, steps_ = 0;
 };
 
 // A picture of the given size, as far as a painter can tell, that is never allocated.
@@ -159,6 +272,7 @@ public:
     ~CoverageDevice() override = default;
     QPaintEngine* paintEngine() const override { return &engine_; }
     double pixels() const { return engine_.pixels(); }
+    double steps() const { return engine_.steps(); }
 
 protected:
     int metric(PaintDeviceMetric metric) const override
@@ -246,6 +360,12 @@ QImage renderMetafile(const QByteArray& data, bool enhanced, const QSize& fitInt
             return QImage();
         throw EInvalidGraphic(tooComplexMetafile(
             QStringLiteral("son dessin peint plus de %1 mégapixels").arg(limits.paintedPixels / 1'000'000)));
+    }
+    if (coverage.steps() > double(limits.scanSteps)) {
+        if (preview)
+            return QImage();
+        throw EInvalidGraphic(tooComplexMetafile(
+            QStringLiteral("son tracé demande plus de %1 millions de pas").arg(limits.scanSteps / 1'000'000)));
     }
     QImage image(pixels, QImage::Format_RGB32);
     if (image.isNull())

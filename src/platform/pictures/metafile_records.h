@@ -14,10 +14,11 @@ struct MetafileLimits {
     quint64 points;        // points of every line, polygon and curve
     quint64 bitmapPixels;  // pixels of every bitmap the file holds
     quint64 paintedPixels; // pixels of the picture the drawing calls cover, each call counted
+    quint64 scanSteps;     // steps of the scan conversion of every outline the calls fill or stroke
 };
 
-constexpr MetafileLimits openingLimits{64 << 20, 30'000, 100, 500'000, 4'000'000, 4'000'000'000};
-constexpr MetafileLimits previewLimits{8 << 20, 5'000, 100, 200'000, 1'000'000, 100'000'000};
+constexpr MetafileLimits openingLimits{64 << 20, 30'000, 100, 500'000, 4'000'000, 4'000'000'000, 60'000'000};
+constexpr MetafileLimits previewLimits{8 << 20, 5'000, 100, 200'000, 1'000'000, 100'000'000, 10'000'000};
 
 // The outcome of checking a metafile's records.
 struct MetafileCheck {
