@@ -103,15 +103,22 @@ QByteArray colourTable(const QList<QRgb>& palette, int entryBytes)
     return table;
 }
 
-// The file header and a 40-byte info header before table and pixels.
-QByteArray windowsBmp(int bits, std::uint32_t compression, int width, int height, int colours, const QByteArray& table,
-                      const QByteArray& pixels)
+// The 14-byte file header of a file whose info header of infoSize bytes is followed by table and pixels.
+QByteArray bmpFileHeader(std::uint32_t infoSize, const QByteArray& table, const QByteArray& pixels)
 {
-    const std::uint32_t offset = 14 + 40 + std::uint32_t(table.size());
+    const std::uint32_t offset = 14 + infoSize + std::uint32_t(table.size());
     QByteArray file("BM");
     put32(file, offset + std::uint32_t(pixels.size()));
     put32(file, 0);
     put32(file, offset);
+    return file;
+}
+
+// The file header and a 40-byte info header before table and pixels.
+QByteArray windowsBmp(int bits, std::uint32_t compression, int width, int height, int colours, const QByteArray& table,
+                      const QByteArray& pixels)
+{
+    QByteArray file = bmpFileHeader(40, table, pixels);
     put32(file, 40);
     put32(file, std::uint32_t(width));
     put32(file, std::uint32_t(height));
@@ -169,11 +176,7 @@ QByteArray os2BmpFile(int bits, int width, int height, const QList<QRgb>& palett
     QByteArray table = colourTable(palette, 3), pixels;
     for (int y = height - 1; y >= 0; --y)
         pixels += rowBits(bits, width, y, value);
-    const std::uint32_t offset = 14 + 12 + std::uint32_t(table.size());
-    QByteArray file("BM");
-    put32(file, offset + std::uint32_t(pixels.size()));
-    put32(file, 0);
-    put32(file, offset);
+    QByteArray file = bmpFileHeader(12, table, pixels);
     put32(file, 12);
     put16(file, std::uint32_t(width));
     put16(file, std::uint32_t(height));
