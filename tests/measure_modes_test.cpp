@@ -84,26 +84,7 @@ protected:
     QString panel(int i) const { return form->bar->panelText(i); }
     QString cell(int c, int r) const { return form->gril->cell(c, r); }
 
-    // What an annotation must leave: `image` with `text` drawn at `corner` and the yellow leader line
-    // from `start` to `corner`, drawn by a canvas of its own the way the routines draw, so the glyphs
-    // are the canvas font's whatever its face. The annotated bitmap's canvas writes white on a clear
-    // brush; the displayed picture's keeps its defaults, black on an opaque white box.
-    enum class Canvas { Legend, Picture };
-    static QImage annotated(const QImage& image, Canvas style, const QString& text, QPoint corner, QPoint start)
-    {
-        TBitmap expected;
-        expected.setImage(image.convertToFormat(QImage::Format_RGB32));
-        TCanvas* canvas = expected.canvas();
-        if (style == Canvas::Legend) {
-            canvas->setFontColor(Qt::white);
-            canvas->setBrushStyle(TCanvas::BrushStyle::Clear);
-        }
-        canvas->textOut(corner.x(), corner.y(), text);
-        canvas->moveTo(start.x(), start.y());
-        canvas->setPenColor(Qt::yellow);
-        canvas->lineTo(corner.x(), corner.y());
-        return expected.image();
-    }
+    using Canvas = AnnotationCanvas;
 
     // A dark image holding, from column x0 on, two rows (y0, y0 + 1) whose pixels give the column
     // profile `profile` over a box of those two rows (each column sum is divided by 1000).
@@ -450,7 +431,8 @@ TEST_F(Measure, TotalIntegrationExample)
     // (30.5 goes to 30) to that corner.
     const int yellow = 255 + 256 * 255;
     EXPECT_EQ(form->imglegende->pixel(22, 30), yellow);
-    EXPECT_EQ(form->imglegende->image(), annotated(image, Canvas::Legend, QStringLiteral("0.02"), {23, 30}, {22, 30}));
+    EXPECT_EQ(form->imglegende->image(),
+              annotatedImage(image, Canvas::Legend, QStringLiteral("0.02"), {23, 30}, {22, 30}));
 
     // Only the annotated bitmap carries it.
     EXPECT_EQ(form->pic->bitmap()->image(), image);
@@ -608,7 +590,7 @@ TEST_F(Measure, AnnotationsAsTheCanvasDrawsThem)
         c.mode->setChecked(true);
         drag({25, 11}, {45, 16});
         ASSERT_EQ(cell(2, form->nbmes), QString::fromLatin1(c.text));
-        const QImage expected = annotated(image, c.style, QString::fromLatin1(c.text), {44, 15}, {30, 14});
+        const QImage expected = annotatedImage(image, c.style, QString::fromLatin1(c.text), {44, 15}, {30, 14});
         const TBitmap& drawn = c.style == Canvas::Legend ? *form->imglegende : *form->pic->bitmap();
         const TBitmap& untouched = c.style == Canvas::Legend ? *form->pic->bitmap() : *form->imglegende;
         EXPECT_EQ(drawn.image(), expected);

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
+
+#include <QRadioButton>
 
 #include "measure/arithmetic.h"
 #include "platform/base/divide_round.h"
+#include "platform/base/numtext.h"
+#include "platform/controls/tstringgrid.h"
+#include "platform/pictures/image_pixels.h"
 #include "support/fixtures.h"
 #include "support/picture_fixtures.h"
 
@@ -85,6 +91,81 @@ TEST_F(OpenedPictures, MeasurementsReadEveryFormatAsTheCanvasDoes)
         form->optfond->setChecked(true);
         drag({x0, y0}, {x1, y1});
         EXPECT_EQ(form->valfond, level);
+    }
+}
+
+// Stars measured on opened 8-bit pictures whose colour table is full or nearly so. The marks and
+// the text take entries that hold their colours or that no pixel holds: below the smallest byte,
+// above the largest, between them, or freed where entries repeat a colour; a table whose every
+// entry is held and distinct leaves the drawn bitmap 32-bit. Every pixel reads as the annotation
+// drawn on a 32-bit copy, and the clean bitmap keeps the opened pixels.
+TEST_F(OpenedPictures, MarksOnAFullColourTableLeaveEveryPixelExact)
+{
+    const int w = 64, h = 40;
+    // None of the entries is a colour of the marks: their green is never 128.
+    QList<QRgb> distinct;
+    for (int i = 0; i < 256; ++i)
+        distinct.append(qRgb(i, 128, 255 - i));
+    QList<QRgb> repeats = distinct;
+    for (int i : {7, 90, 160})
+        repeats[i + 1] = repeats[i];
+    // The pixels hold each byte of `bytes` at least once (w x h > 256).
+    const auto file = [&](const QList<QRgb>& table, int from, int to, std::vector<int> skipped) {
+        std::vector<std::uint32_t> bytes;
+        for (int b = from; b <= to; ++b)
+            if (std::find(skipped.begin(), skipped.end(), b) == skipped.end())
+                bytes.push_back(std::uint32_t(b));
+        return bmpFile(8, BmpCompression::None, w, h, table,
+                       [=](int x, int y) { return bytes[std::size_t(x + y * w) % bytes.size()]; });
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QImage::Format drawn;
+    } cases[] = {
+        {"below.bmp", file(distinct, 3, 255, {}), QImage::Format_Indexed8},
+        {"above.bmp", file(distinct, 0, 252, {}), QImage::Format_Indexed8},
+        {"between.bmp", file(distinct, 0, 255, {100, 101, 102}), QImage::Format_Indexed8},
+        // One entry below; the rest found among the bytes within one drawing.
+        {"below-and-between.bmp", file(distinct, 1, 255, {100, 101}), QImage::Format_Indexed8},
+        {"repeats.bmp", file(repeats, 0, 255, {}), QImage::Format_Indexed8},
+        {"none.bmp", file(distinct, 0, 255, {}), QImage::Format_RGB32},
+        // 236 grey levels, the entries above them free.
+        {"grey.jpg", jpegFile(w, h, 1, 90, bright), QImage::Format_Indexed8},
+    };
+    // The box's middle row is 13; the text's corner (39, 20).
+    const QPoint from(5, 5), to(40, 21), corner(39, 20);
+    const auto expectDrawn = [&](const TBitmap& drawn, const QImage& expected, const QImage& opened) {
+        bool shows = false;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                ASSERT_EQ(drawn.pixel(x, y), ImagePixels(expected)(x, y)) << x << "," << y;
+                shows = shows || drawn.pixel(x, y) != ImagePixels(opened)(x, y);
+            }
+        EXPECT_TRUE(shows) << "the marks show";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.name, c.bytes);
+        const QImage opened = form->imgbrute->image().copy();
+        ASSERT_EQ(opened.format(), QImage::Format_Indexed8);
+        form->valfond = 0;
+        struct Mode {
+            QRadioButton* button;
+            AnnotationCanvas style;
+            const TBitmap* drawn;
+        };
+        for (const Mode& m : {Mode{form->optinttot, AnnotationCanvas::Legend, form->imglegende},
+                              Mode{form->optfwhm, AnnotationCanvas::Picture, form->pic->bitmap()}}) {
+            SCOPED_TRACE(m.button->objectName().toStdString());
+            m.button->setChecked(true);
+            drag(from, to);
+            const QPoint start(strToInt(form->gril->cell(0, form->nbmes)), 13);
+            const QImage expected = annotatedImage(opened, m.style, form->gril->cell(2, form->nbmes), corner, start);
+            expectDrawn(*m.drawn, expected, opened);
+            EXPECT_EQ(m.drawn->image().format(), c.drawn);
+        }
+        EXPECT_EQ(form->imgbrute->image(), opened);
     }
 }
 

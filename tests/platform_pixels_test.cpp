@@ -236,7 +236,8 @@ const struct {
 };
 
 // 23 x 9 pictures in the formats a bitmap holds, and the format a drawing leaves: 8-bit palette
-// pixels stay 8-bit while the drawn colours find a place in the colour table.
+// and grey pixels stay 8-bit while the drawn colours find an entry that holds them or that no pixel
+// holds.
 struct Picture {
     const char* name;
     QImage image;
@@ -246,7 +247,8 @@ struct Picture {
 std::vector<Picture> openedPictures()
 {
     const auto index = [](int x, int y) { return std::uint32_t((x * 3 + y) % 16); };
-    // 256 entries, none of them a colour the drawings use (their green is never 128).
+    // 256 entries, none of them a colour the drawings use (their green is never 128); the pixels
+    // hold 207 of them, up to 250.
     QImage full(23, 9, QImage::Format_Indexed8);
     QList<QRgb> table;
     for (int i = 0; i < 256; ++i)
@@ -254,18 +256,21 @@ std::vector<Picture> openedPictures()
     full.setColorTable(table);
     // 14 entries: bytes 14 and 15 read as black, and go on doing so.
     QImage pastTable(23, 9, QImage::Format_Indexed8);
+    QImage grey(23, 9, QImage::Format_Grayscale8);
     pastTable.setColorTable(palette16.mid(0, 14));
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 23; ++x) {
             full.scanLine(y)[x] = uchar(x * 11 + y);
             pastTable.scanLine(y)[x] = uchar(index(x, y));
+            grey.scanLine(y)[x] = uchar(x * 11 + y);
         }
     return {
         {"colour JPEG, 24 bits", decodedJpeg(3), QImage::Format_RGB888},
         {"grey JPEG, 236 levels", decodedJpeg(1), QImage::Format_Indexed8},
         {"8-bit BMP", decodeBmp(bmpFile(8, BmpCompression::None, 23, 9, palette16, index)), QImage::Format_Indexed8},
         {"bytes past the colour table", pastTable, QImage::Format_Indexed8},
-        {"a full colour table", full, QImage::Format_RGB32},
+        {"a full colour table", full, QImage::Format_Indexed8},
+        {"grey levels", grey, QImage::Format_Indexed8},
         {"24-bit BMP", decodeBmp(bmpFile(24, BmpCompression::None, 23, 9, {}, gradient)), QImage::Format_RGB32},
         {"1-bit BMP",
          decodeBmp(bmpFile(1, BmpCompression::None, 23, 9, {qRgb(9, 8, 7), qRgb(250, 240, 230)},

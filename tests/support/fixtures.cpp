@@ -12,6 +12,22 @@ QImage uniformImage(int width, int height, QRgb colour)
     return image;
 }
 
+QImage annotatedImage(const QImage& image, AnnotationCanvas style, const QString& text, QPoint corner, QPoint start)
+{
+    TBitmap expected;
+    expected.setImage(image.convertToFormat(QImage::Format_RGB32));
+    TCanvas* canvas = expected.canvas();
+    if (style == AnnotationCanvas::Legend) {
+        canvas->setFontColor(Qt::white);
+        canvas->setBrushStyle(TCanvas::BrushStyle::Clear);
+    }
+    canvas->textOut(corner.x(), corner.y(), text);
+    canvas->moveTo(start.x(), start.y());
+    canvas->setPenColor(Qt::yellow);
+    canvas->lineTo(corner.x(), corner.y());
+    return expected.image();
+}
+
 QString tempPath(QTemporaryDir& dir, const QString& name)
 {
     return dir.filePath(name);

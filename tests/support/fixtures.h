@@ -60,6 +60,12 @@ protected:
 
 // A uniform image of one colour.
 QImage uniformImage(int width, int height, QRgb colour);
+// What an annotation must leave: `image` with `text` drawn at `corner` and the yellow leader line
+// from `start` to `corner`, drawn by a 32-bit canvas of its own the way the routines draw, so the
+// glyphs are the canvas font's whatever its face. The annotated bitmap's canvas writes white on a
+// clear brush; the displayed picture's keeps its defaults, black on an opaque white box.
+enum class AnnotationCanvas { Legend, Picture };
+QImage annotatedImage(const QImage& image, AnnotationCanvas style, const QString& text, QPoint corner, QPoint start);
 // A temporary folder for the fixtures a test writes.
 QString tempPath(QTemporaryDir& dir, const QString& name);
 

@@ -8,6 +8,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/pictures/image_pixels.h"
 
 namespace {
@@ -99,18 +103,36 @@ void expandBytes(const QImage& from, QImage& to)
     }
 }
 
-// The largest of `count` bytes.
-uchar largestIn(const uchar* bytes, int count)
+// Widens `range` to hold each of `count` bytes.
+void widenRange(const uchar* bytes, int count, ByteRange& range)
 {
-    uchar largest = 0;
     int x = 0;
-    // Blocks of a fixed length, which the compiler turns into vector maxima.
-    for (; x + 64 <= count; x += 64)
-        for (int k = 0; k < 64; ++k)
-            largest = std::max(largest, bytes[x + k]);
-    for (; x < count; ++x)
+    uchar smallest = uchar(range.smallest), largest = uchar(range.largest);
+#if defined(__SSE2__)
+    // Sixteen bytes at a time whatever the compiler vectorises by itself.
+    if (count >= 64) {
+        __m128i low = _mm_set1_epi8(char(smallest)), high = _mm_set1_epi8(char(largest));
+        for (; x + 64 <= count; x += 64) {
+            const auto* block = reinterpret_cast<const __m128i*>(bytes + x);
+            const __m128i a = _mm_loadu_si128(block), b = _mm_loadu_si128(block + 1);
+            const __m128i c = _mm_loadu_si128(block + 2), d = _mm_loadu_si128(block + 3);
+            low = _mm_min_epu8(low, _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d)));
+            high = _mm_max_epu8(high, _mm_max_epu8(_mm_max_epu8(a, b), _mm_max_epu8(c, d)));
+        }
+        alignas(16) uchar lows[16], highs[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
+        _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+        for (int k = 0; k < 16; ++k) {
+            smallest = std::min(smallest, lows[k]);
+            largest = std::max(largest, highs[k]);
+        }
+    }
+#endif
+    for (; x < count; ++x) {
+        smallest = std::min(smallest, bytes[x]);
         largest = std::max(largest, bytes[x]);
-    return largest;
+    }
+    range = {smallest, largest};
 }
 
 } // namespace
@@ -138,8 +160,9 @@ QImage largeDrawableCopy(const QImage& image)
     return copy;
 }
 
-QImage largeByteCopy(const QImage& image)
+QImage largeByteCopy(const QImage& image, ByteRange& range)
 {
+    range = ByteRange();
     if (refusals > 0)
         return QImage();
     QImage copy = largeImage(image.width(), image.height(), QImage::Format_Indexed8);
@@ -148,28 +171,54 @@ QImage largeByteCopy(const QImage& image)
     copy.setDotsPerMeterX(image.dotsPerMeterX());
     copy.setDotsPerMeterY(image.dotsPerMeterY());
     copy.setOffset(image.offset());
-    // A byte past the table reads as black: the copy's table covers every byte with black entries,
-    // so that entries can be added without changing a pixel's colour.
+    // Each row's range is taken from the row just copied, while it is still in the cache.
     const std::size_t bytes = std::size_t(std::min(image.bytesPerLine(), copy.bytesPerLine()));
-    uchar largest = 0;
     for (int y = 0; y < image.height(); ++y) {
         uchar* line = copy.scanLine(y);
         std::memcpy(line, image.constScanLine(y), bytes);
-        largest = std::max(largest, largestIn(line, image.width()));
+        widenRange(line, image.width(), range);
     }
-    QList<QRgb> table = image.colorTable();
-    while (table.size() <= largest)
+    QList<QRgb> table;
+    if (image.format() == QImage::Format_Grayscale8) {
+        for (int i = 0; i < 256; ++i)
+            table.append(qRgb(i, i, i));
+    } else {
+        table = image.colorTable();
+    }
+    while (table.size() <= range.largest)
         table.append(qRgb(0, 0, 0));
     copy.setColorTable(table);
     return copy;
 }
 
-int largestByte(const QImage& image)
+ByteRange byteRange(const QImage& image)
 {
-    if (image.width() <= 0 || image.height() <= 0)
-        return -1;
-    uchar largest = 0;
+    ByteRange range;
     for (int y = 0; y < image.height(); ++y)
-        largest = std::max(largest, largestIn(image.constScanLine(y), image.width()));
-    return largest;
+        widenRange(image.constScanLine(y), image.width(), range);
+    return range;
+}
+
+std::bitset<256> bytesHeld(const QImage& image)
+{
+    // Flags stored without a test, so no branch depends on the bytes.
+    std::array<bool, 256> seen{};
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* line = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            seen[line[x]] = true;
+    }
+    std::bitset<256> held;
+    for (int i = 0; i < 256; ++i)
+        held[std::size_t(i)] = seen[i];
+    return held;
+}
+
+void mapBytes(QImage& image, const std::array<uchar, 256>& map)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = map[line[x]];
+    }
 }

@@ -1,5 +1,6 @@
 #include "platform/pictures/tbitmap.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -34,12 +35,60 @@ void storePixel(QImage& image, int x, int y, QRgb colour)
     }
 }
 
+bool holdsBytes(const QImage& image)
+{
+    return image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Grayscale8;
+}
+
+// The entry of `colour` in `table`: the first that holds it, else the first spare one, given the
+// colour; -1 when there is none.
+int placeColour(QList<QRgb>& table, std::bitset<256>& spare, QRgb colour)
+{
+    int at = int(table.indexOf(colour));
+    if (at < 0) {
+        if (spare.none())
+            return -1;
+        at = 0;
+        while (!spare[std::size_t(at)])
+            ++at;
+        // Entries past the table read as black until given a colour; no pixel holds them.
+        while (table.size() <= at)
+            table.append(qRgb(0, 0, 0));
+        table[at] = colour;
+    }
+    spare.reset(std::size_t(at));
+    return at;
+}
+
+// Turns entries that repeat an earlier entry's colour into spare ones: their pixels take the
+// earlier entry's byte, so every pixel reads as before. `held`: the entries the pixels hold.
+void mergeRepeats(QImage& image, const QList<QRgb>& table, const std::bitset<256>& held, std::bitset<256>& spare)
+{
+    std::array<uchar, 256> map;
+    bool repeats = false;
+    for (int j = 0; j < 256; ++j) {
+        map[j] = uchar(j);
+        if (j >= table.size() || !held[std::size_t(j)])
+            continue;
+        for (int i = 0; i < j; ++i)
+            if (held[std::size_t(i)] && table[i] == table[j]) {
+                map[j] = uchar(i);
+                spare.set(std::size_t(j));
+                repeats = true;
+                break;
+            }
+    }
+    if (repeats)
+        mapBytes(image, map);
+}
+
 } // namespace
 
 void TBitmap::setImage(const QImage& image)
 {
     image_ = image;
-    tableCovers_ = false;
+    spareKnown_ = false;
+    spareExact_ = false;
 }
 
 void TBitmap::loadFromFile(const QString& path)
@@ -48,54 +97,77 @@ void TBitmap::loadFromFile(const QString& path)
     setImage(decodeBmp(readPictureFile(path)));
 }
 
-QImage& TBitmap::ownImage(bool keepBytes)
+QImage& TBitmap::ownImage()
 {
     const QImage::Format format = image_.format();
-    const bool bytes = keepBytes && format == QImage::Format_Indexed8;
     const bool drawable =
-        bytes || format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 || format == QImage::Format_RGB888;
+        format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 || format == QImage::Format_RGB888;
     if (!drawable || !image_.isDetached()) {
-        QImage copy = bytes ? largeByteCopy(image_) : largeDrawableCopy(image_);
+        QImage copy = largeDrawableCopy(image_);
         if (copy.isNull())
             throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));
         image_ = std::move(copy);
-        tableCovers_ = bytes;
     }
     return image_;
 }
 
-int TBitmap::colourIndex(QList<QRgb>& table, QRgb colour, bool& covers) const
+bool TBitmap::storeBytes(const std::vector<QRgb>& colours, const std::vector<ByteStore>& stores)
 {
-    const qsizetype found = table.indexOf(colour);
-    if (found >= 0)
-        return int(found);
-    if (table.size() >= 256)
-        return -1;
-    // A byte past the table reads as black: the table first grows to cover every byte the pixels
-    // hold, with black, so a new entry changes no pixel's colour.
-    if (!covers) {
-        const int largest = largestByte(image_);
-        while (table.size() <= largest)
-            table.append(qRgb(0, 0, 0));
-        covers = true;
-        if (table.size() >= 256)
-            return -1;
+    if (stores.empty())
+        return true;
+    // The bytes are drawn on in a copy when they are shared or grey, taken only once every colour
+    // has its entry; so the image stays as it was when one has none.
+    QImage copy;
+    ByteRange range;
+    const bool copied = image_.format() != QImage::Format_Indexed8 || !image_.isDetached();
+    if (copied) {
+        copy = largeByteCopy(image_, range);
+        if (copy.isNull())
+            throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));
+    } else if (!spareKnown_) {
+        range = byteRange(image_);
     }
-    table.append(colour);
-    return int(table.size() - 1);
-}
-
-void TBitmap::storeBytes(const QList<QRgb>& table, const std::vector<std::pair<QPoint, uchar>>& stores)
-{
-    const qsizetype shared = image_.colorCount();
-    ownImage(true);
-    // The copy's table may have grown to cover its bytes as `table` did; entries added beyond both
-    // come from `table`.
-    if (table.size() > shared)
+    QImage& bytes = copied ? copy : image_;
+    QList<QRgb> table = bytes.colorTable();
+    // The copy's table covers every byte already; a table of its own may end below the largest.
+    while (table.size() <= range.largest)
+        table.append(qRgb(0, 0, 0));
+    std::bitset<256> spare = spare_;
+    bool exact = spareExact_;
+    if (!spareKnown_) {
+        spare.reset();
+        for (int i = 0; i < 256; ++i)
+            spare[std::size_t(i)] = i < range.smallest || i > range.largest;
+    }
+    std::vector<uchar> index(colours.size());
+    std::bitset<256> taken;
+    for (std::size_t c = 0; c < colours.size(); ++c) {
+        int at = placeColour(table, spare, colours[c]);
+        if (at < 0 && !exact) {
+            // Entries inside the bytes' range may be held by no pixel, or repeat another's colour.
+            const std::bitset<256> held = bytesHeld(bytes);
+            spare = ~held & ~taken;
+            mergeRepeats(bytes, table, held, spare);
+            exact = true;
+            at = placeColour(table, spare, colours[c]);
+        }
+        if (at < 0)
+            return false;
+        taken.set(std::size_t(at));
+        index[c] = uchar(at);
+    }
+    if (copied)
+        image_ = std::move(copy);
+    if (table != image_.colorTable())
         image_.setColorTable(table);
-    tableCovers_ = tableCovers_ || table.size() > shared;
-    for (const auto& [at, index] : stores)
-        image_.scanLine(at.y())[at.x()] = index;
+    spare_ = spare;
+    spareKnown_ = true;
+    spareExact_ = exact;
+    uchar* bits = image_.bits();
+    const qsizetype stride = image_.bytesPerLine();
+    for (const ByteStore& s : stores)
+        bits[qsizetype(s.at.y()) * stride + s.at.x()] = index[std::size_t(s.colour)];
+    return true;
 }
 
 bool TBitmap::paintBytes(const QRect& area, const std::function<void(QPainter&)>& paint)
@@ -117,43 +189,38 @@ bool TBitmap::paintBytes(const QRect& area, const std::function<void(QPainter&)>
         painter.translate(-area.topLeft());
         paint(painter);
     }
-    // Every changed pixel's index is found before the image is copied or a byte stored, so a full
-    // table leaves the image as it was.
-    QList<QRgb> table = image_.colorTable();
-    bool covers = tableCovers_;
-    std::vector<std::pair<QPoint, uchar>> stores;
-    // A drawing paints runs of few colours: the last one's index is kept at hand.
-    QRgb last = 0;
-    int index = -1;
+    std::vector<QRgb> drawn;
+    std::vector<ByteStore> stores;
+    // A drawing paints runs of few colours: the last one's place is kept at hand.
+    int last = -1;
     for (int y = 0; y < area.height(); ++y) {
         const uchar* in = image_.constScanLine(area.top() + y) + area.left();
         const QRgb* painted = reinterpret_cast<const QRgb*>(part.constScanLine(y));
         for (int x = 0; x < area.width(); ++x) {
             if (painted[x] == colours[in[x]])
                 continue;
-            if (index < 0 || painted[x] != last) {
-                last = painted[x];
-                index = colourIndex(table, last, covers);
-                if (index < 0)
-                    return false;
+            if (last < 0 || painted[x] != drawn[std::size_t(last)]) {
+                const auto found = std::find(drawn.begin(), drawn.end(), painted[x]);
+                last = int(found - drawn.begin());
+                if (found == drawn.end())
+                    drawn.push_back(painted[x]);
             }
-            stores.emplace_back(QPoint(area.left() + x, area.top() + y), uchar(index));
+            stores.push_back({QPoint(area.left() + x, area.top() + y), last});
         }
     }
-    storeBytes(table, stores);
-    return true;
+    return storeBytes(drawn, stores);
 }
 
 void TBitmap::paint(const QRect& area, const std::function<void(QPainter&)>& paint)
 {
-    if (image_.format() == QImage::Format_Indexed8) {
+    if (holdsBytes(image_)) {
         const QRect inside = area & image_.rect();
         if (inside.isEmpty())
             return;
         if (paintBytes(inside, paint))
             return;
     }
-    QPainter painter(&ownImage(false));
+    QPainter painter(&ownImage());
     paint(painter);
 }
 
@@ -161,19 +228,18 @@ void TBitmap::setPixels(const std::vector<QPoint>& points, QRgb colour)
 {
     if (points.empty())
         return;
-    if (image_.format() == QImage::Format_Indexed8) {
-        QList<QRgb> table = image_.colorTable();
-        bool covers = tableCovers_;
-        const int index = colourIndex(table, qRgb(qRed(colour), qGreen(colour), qBlue(colour)), covers);
-        if (index >= 0) {
-            std::vector<std::pair<QPoint, uchar>> stores;
-            for (const QPoint& p : points)
-                stores.emplace_back(p, uchar(index));
-            storeBytes(table, stores);
+    const QRgb opaque = qRgb(qRed(colour), qGreen(colour), qBlue(colour));
+    if (holdsBytes(image_)) {
+        // A pixel that already reads as the colour keeps its byte.
+        const std::array<int, 256> values = byteValues(image_);
+        std::vector<ByteStore> stores;
+        for (const QPoint& p : points)
+            if (values[image_.constScanLine(p.y())[p.x()]] != colorValue(opaque))
+                stores.push_back({p, 0});
+        if (storeBytes({opaque}, stores))
             return;
-        }
     }
-    QImage& image = ownImage(false);
+    QImage& image = ownImage();
     for (const QPoint& p : points)
         storePixel(image, p.x(), p.y(), colour);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,9 +84,10 @@ public:
     const TCanvas* canvas() const { return &canvas_; }
 
     // Paints with `paint` (image coordinates) inside `area`, on pixels of this bitmap's own: a
-    // shared image is copied first. 32-bit and 24-bit pixels are painted as they are; 8-bit palette
-    // pixels keep their bytes while every colour painted finds a place in the colour table, and
-    // turn into the 32-bit colours they read as when one does not; any other format turns into 32
+    // shared image is copied first. 32-bit and 24-bit pixels are painted as they are. 8-bit palette
+    // and grey pixels keep their bytes (a grey image becomes a palette image of the 256 greys)
+    // while every colour painted finds an entry: one that holds it, or one that no pixel holds; when
+    // one does not, they turn into the 32-bit colours they read as. Any other format turns into 32
     // bits. When the memory for a copy runs out it raises EOutOfResources, the pixels as they were.
     void paint(const QRect& area, const std::function<void(QPainter&)>& paint);
     // The given points inside the bitmap set to one opaque colour, on pixels kept the same way.
@@ -99,22 +101,29 @@ public:
     }
 
 private:
-    // The image with pixels of its own, copied when shared, in a format that can be drawn on; an
-    // 8-bit palette image stays one when `keepBytes`.
-    QImage& ownImage(bool keepBytes);
+    // A changed pixel of an 8-bit image and the drawn colour it takes, by its place in a list.
+    struct ByteStore {
+        QPoint at;
+        int colour;
+    };
+
+    // The image with pixels of its own, copied when shared, in a format that can be drawn on.
+    QImage& ownImage();
     // Paints an area of an 8-bit image through a 32-bit copy of the area, then stores each changed
-    // pixel as the index of its colour in pixels of its own; false, the image untouched and still
-    // shared, when a colour finds no place in the table.
+    // pixel as a byte; false, the image untouched, when a colour finds no entry.
     bool paintBytes(const QRect& area, const std::function<void(QPainter&)>& paint);
-    // The index of an opaque colour in `table` (the image's, as it grows), added when missing; -1
-    // when the table is full. `covers`: the table already covers every byte the pixels hold.
-    int colourIndex(QList<QRgb>& table, QRgb colour, bool& covers) const;
-    // Copies a shared 8-bit image, then takes `table` when it grew and stores the indices.
-    void storeBytes(const QList<QRgb>& table, const std::vector<std::pair<QPoint, uchar>>& stores);
+    // Stores `colours` at the pixels `stores` names, in an 8-bit palette image of pixels of its
+    // own (a copy when they are shared or grey); false, the image as it was, when a colour finds
+    // no entry.
+    bool storeBytes(const std::vector<QRgb>& colours, const std::vector<ByteStore>& stores);
 
     QImage image_;
-    // The 8-bit image's colour table covers every byte its pixels hold, so an entry can be added.
-    bool tableCovers_ = false;
+    // For an 8-bit palette image of pixels of its own: entries that no pixel holds and no drawing
+    // has taken, so a drawn colour may have one. Exact when the pixels were scanned for them,
+    // else the entries outside the range of the bytes.
+    std::bitset<256> spare_;
+    bool spareKnown_ = false;
+    bool spareExact_ = false;
     TCanvas canvas_;
     std::function<void()> onChange_;
 };
