@@ -103,8 +103,9 @@ void expandBytes(const QImage& from, QImage& to)
     }
 }
 
-// Widens `range` to hold each of `count` bytes.
-void widenRange(const uchar* bytes, int count, ByteRange& range)
+// Widens `range` to hold each of `count` bytes, and copies them to `to` in the same pass when
+// `copy`: the copy's range costs no second read.
+template <bool copy> void widenRange(const uchar* bytes, int count, ByteRange& range, uchar* to)
 {
     int x = 0;
     uchar smallest = uchar(range.smallest), largest = uchar(range.largest);
@@ -116,6 +117,13 @@ void widenRange(const uchar* bytes, int count, ByteRange& range)
             const auto* block = reinterpret_cast<const __m128i*>(bytes + x);
             const __m128i a = _mm_loadu_si128(block), b = _mm_loadu_si128(block + 1);
             const __m128i c = _mm_loadu_si128(block + 2), d = _mm_loadu_si128(block + 3);
+            if constexpr (copy) {
+                auto* out = reinterpret_cast<__m128i*>(to + x);
+                _mm_storeu_si128(out, a);
+                _mm_storeu_si128(out + 1, b);
+                _mm_storeu_si128(out + 2, c);
+                _mm_storeu_si128(out + 3, d);
+            }
             low = _mm_min_epu8(low, _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d)));
             high = _mm_max_epu8(high, _mm_max_epu8(_mm_max_epu8(a, b), _mm_max_epu8(c, d)));
         }
@@ -129,6 +137,8 @@ void widenRange(const uchar* bytes, int count, ByteRange& range)
     }
 #endif
     for (; x < count; ++x) {
+        if constexpr (copy)
+            to[x] = bytes[x];
         smallest = std::min(smallest, bytes[x]);
         largest = std::max(largest, bytes[x]);
     }
@@ -171,12 +181,14 @@ QImage largeByteCopy(const QImage& image, ByteRange& range)
     copy.setDotsPerMeterX(image.dotsPerMeterX());
     copy.setDotsPerMeterY(image.dotsPerMeterY());
     copy.setOffset(image.offset());
-    // Each row's range is taken from the row just copied, while it is still in the cache.
-    const std::size_t bytes = std::size_t(std::min(image.bytesPerLine(), copy.bytesPerLine()));
+    // The padding of each row after its pixels is copied as it is and left out of the range.
+    const int width = image.width();
+    const std::size_t padding = std::size_t(std::min(image.bytesPerLine(), copy.bytesPerLine()) - width);
     for (int y = 0; y < image.height(); ++y) {
         uchar* line = copy.scanLine(y);
-        std::memcpy(line, image.constScanLine(y), bytes);
-        widenRange(line, image.width(), range);
+        const uchar* from = image.constScanLine(y);
+        widenRange<true>(from, width, range, line);
+        std::memcpy(line + width, from + width, padding);
     }
     QList<QRgb> table;
     if (image.format() == QImage::Format_Grayscale8) {
@@ -195,7 +207,7 @@ ByteRange byteRange(const QImage& image)
 {
     ByteRange range;
     for (int y = 0; y < image.height(); ++y)
-        widenRange(image.constScanLine(y), image.width(), range);
+        widenRange<false>(image.constScanLine(y), image.width(), range, nullptr);
     return range;
 }
 
