@@ -221,6 +221,13 @@ const struct {
          c.setBrushStyle(TCanvas::BrushStyle::Clear);
          c.textOut(-3, 4, QStringLiteral("0.02"));
      }},
+    // Ī reaches a pixel left of its advance, g and j a row below the line, the 2 a pixel right of it.
+    {"glyphs past their box on a clear brush",
+     [](TCanvas& c) {
+         c.setBrushStyle(TCanvas::BrushStyle::Clear);
+         c.textOut(1, -6, QStringLiteral("Īgj2"));
+     }},
+    {"glyphs past their box on the opaque brush", [](TCanvas& c) { c.textOut(1, -6, QStringLiteral("Īgj2")); }},
     {"a yellow line across the edge",
      [](TCanvas& c) {
          c.moveTo(1, 7);

@@ -186,14 +186,22 @@ void TCanvas::textOut(int x, int y, const QString& text)
         font_ = canvasFont();
     const QFont& font = *font_;
     const QFontMetrics metrics(font);
-    const QRect box(x, y, metrics.horizontalAdvance(text), metrics.height());
-    // Glyphs may reach past their advance: the painted area takes a line's height to spare all round.
-    const int spare = metrics.height();
-    owner_.paint(box.adjusted(-spare, -spare, spare, spare), [&](QPainter& painter) {
+    const bool solid = brushStyle_ == BrushStyle::Solid;
+    // Each measure of the text lays it out again, so only those the drawing uses are taken: the
+    // opaque box needs the advance, and an 8-bit picture, painted inside the area given, needs
+    // every pixel the glyphs may reach. Any other picture is painted whole.
+    const QRect box = solid ? QRect(x, y, metrics.horizontalAdvance(text), metrics.height()) : QRect();
+    QRect area;
+    if (owner_.image().format() == QImage::Format_Indexed8) {
+        // The glyphs' boxes, rounded outward by a pixel.
+        const QRect ink = metrics.boundingRect(text).translated(x, y + metrics.ascent()).adjusted(-1, -1, 1, 1);
+        area = solid ? ink | box : ink;
+    }
+    owner_.paint(area, [&](QPainter& painter) {
         painter.setRenderHint(QPainter::TextAntialiasing, false);
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setFont(font);
-        if (brushStyle_ == BrushStyle::Solid)
+        if (solid)
             painter.fillRect(box, brushColor_);
         painter.setPen(fontColor_);
         painter.drawText(QPoint(x, y + metrics.ascent()), text);
