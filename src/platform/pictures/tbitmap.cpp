@@ -187,14 +187,21 @@ void TCanvas::textOut(int x, int y, const QString& text)
     const QFont& font = *font_;
     const QFontMetrics metrics(font);
     const bool solid = brushStyle_ == BrushStyle::Solid;
-    // Each measure of the text lays it out again, so only those the drawing uses are taken: the
-    // opaque box needs the advance, and an 8-bit picture, painted inside the area given, needs
-    // every pixel the glyphs may reach. Any other picture is painted whole.
-    const QRect box = solid ? QRect(x, y, metrics.horizontalAdvance(text), metrics.height()) : QRect();
+    if (measures_.size() >= 256 && !measures_.contains(text))
+        measures_.clear();
+    TextMeasures& measured = measures_[text];
+    // Only the measures the drawing uses are taken: the opaque box needs the advance, and an 8-bit
+    // picture, painted inside the area given, every pixel the glyphs may reach. Any other picture
+    // is painted whole.
+    if (solid && !measured.advance)
+        measured.advance = metrics.horizontalAdvance(text);
+    const QRect box = solid ? QRect(x, y, *measured.advance, metrics.height()) : QRect();
     QRect area;
     if (owner_.image().format() == QImage::Format_Indexed8) {
-        // The glyphs' boxes, rounded outward by a pixel.
-        const QRect ink = metrics.boundingRect(text).translated(x, y + metrics.ascent()).adjusted(-1, -1, 1, 1);
+        if (!measured.ink)
+            measured.ink = metrics.boundingRect(text);
+        // Rounded outward by a pixel.
+        const QRect ink = measured.ink->translated(x, y + metrics.ascent()).adjusted(-1, -1, 1, 1);
         area = solid ? ink | box : ink;
     }
     owner_.paint(area, [&](QPainter& painter) {
