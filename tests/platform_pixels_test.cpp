@@ -221,6 +221,13 @@ const struct {
          c.setBrushStyle(TCanvas::BrushStyle::Clear);
          c.textOut(-3, 4, QStringLiteral("0.02"));
      }},
+    // Ī reaches a pixel left of its advance, g and j a row below the line, the 2 a pixel right of it.
+    {"glyphs past their box on a clear brush",
+     [](TCanvas& c) {
+         c.setBrushStyle(TCanvas::BrushStyle::Clear);
+         c.textOut(1, -6, QStringLiteral("Īgj2"));
+     }},
+    {"glyphs past their box on the opaque brush", [](TCanvas& c) { c.textOut(1, -6, QStringLiteral("Īgj2")); }},
     {"a yellow line across the edge",
      [](TCanvas& c) {
          c.moveTo(1, 7);
@@ -303,6 +310,44 @@ TEST(Drawing, EveryFormatTakesTheDrawnPixelsOfItsThirtyTwoBitCopyAndLeavesItsSha
                 EXPECT_EQ(bitmap.image().format(), drawn);
                 EXPECT_EQ(picture, kept) << "the image it shared keeps its pixels";
             }
+}
+
+TEST(Drawing, TextsOneAfterAnotherOnOneCanvasDrawAsEachOnACanvasOfItsOwn)
+{
+    // Texts of other widths and reaches in turn, some coming back, on either brush.
+    const struct {
+        QString text;
+        QPoint at;
+        TCanvas::BrushStyle brush;
+    } texts[] = {
+        {QStringLiteral("3,0"), {1, 0}, TCanvas::BrushStyle::Solid},
+        {QStringLiteral("12345,67"), {2, -4}, TCanvas::BrushStyle::Solid},
+        {QStringLiteral("3,0"), {9, 1}, TCanvas::BrushStyle::Solid},
+        {QStringLiteral("Īgj2"), {0, -6}, TCanvas::BrushStyle::Clear},
+        {QStringLiteral("-1"), {12, -3}, TCanvas::BrushStyle::Clear},
+        {QStringLiteral("Īgj2"), {5, -5}, TCanvas::BrushStyle::Solid},
+        {QStringLiteral("12345,67"), {-4, 2}, TCanvas::BrushStyle::Clear},
+        {QStringLiteral("-1"), {3, 0}, TCanvas::BrushStyle::Solid},
+    };
+    for (const auto& [name, picture, drawn] : openedPictures()) {
+        SCOPED_TRACE(name);
+        TBitmap one;
+        one.setImage(picture);
+        QImage expected = picture;
+        for (const auto& t : texts) {
+            SCOPED_TRACE(t.text.toStdString());
+            one.canvas()->setBrushStyle(t.brush);
+            one.canvas()->textOut(t.at.x(), t.at.y(), t.text);
+            TBitmap own;
+            own.setImage(expected);
+            own.canvas()->setBrushStyle(t.brush);
+            own.canvas()->textOut(t.at.x(), t.at.y(), t.text);
+            expected = own.image();
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    ASSERT_EQ(one.pixel(x, y), own.pixel(x, y)) << x << "," << y;
+        }
+    }
 }
 
 TEST(Drawing, WithoutMemoryForItsCopyABitmapRaisesAndStaysAsItWas)

@@ -252,14 +252,29 @@ void TCanvas::textOut(int x, int y, const QString& text)
         font_ = canvasFont();
     const QFont& font = *font_;
     const QFontMetrics metrics(font);
-    const QRect box(x, y, metrics.horizontalAdvance(text), metrics.height());
-    // Glyphs may reach past their advance: the painted area takes a line's height to spare all round.
-    const int spare = metrics.height();
-    owner_.paint(box.adjusted(-spare, -spare, spare, spare), [&](QPainter& painter) {
+    const bool solid = brushStyle_ == BrushStyle::Solid;
+    if (measures_.size() >= 256 && !measures_.contains(text))
+        measures_.clear();
+    TextMeasures& measured = measures_[text];
+    // Only the measures the drawing uses are taken: the opaque box needs the advance, and an 8-bit
+    // picture, painted inside the area given, every pixel the glyphs may reach. Any other picture
+    // is painted whole.
+    if (solid && !measured.advance)
+        measured.advance = metrics.horizontalAdvance(text);
+    const QRect box = solid ? QRect(x, y, *measured.advance, metrics.height()) : QRect();
+    QRect area;
+    if (owner_.image().format() == QImage::Format_Indexed8) {
+        if (!measured.ink)
+            measured.ink = metrics.boundingRect(text);
+        // Rounded outward by a pixel.
+        const QRect ink = measured.ink->translated(x, y + metrics.ascent()).adjusted(-1, -1, 1, 1);
+        area = solid ? ink | box : ink;
+    }
+    owner_.paint(area, [&](QPainter& painter) {
         painter.setRenderHint(QPainter::TextAntialiasing, false);
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setFont(font);
-        if (brushStyle_ == BrushStyle::Solid)
+        if (solid)
             painter.fillRect(box, brushColor_);
         painter.setPen(fontColor_);
         painter.drawText(QPoint(x, y + metrics.ascent()), text);

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -56,6 +57,14 @@ private:
     QPoint penPos_;
     // Made at the first text and kept, so later texts find its glyphs without a font lookup.
     std::optional<QFont> font_;
+    // What the font gives a text, each taken at its first need: every measure lays the text out
+    // again, and texts come back (a star's width is one of few values).
+    struct TextMeasures {
+        std::optional<int> advance;
+        // The glyphs' boxes from the pen position on the baseline.
+        std::optional<QRect> ink;
+    };
+    QHash<QString, TextMeasures> measures_;
 };
 
 // A bitmap: a QImage (implicitly shared, so copies share pixels until one is drawn on) and its canvas.
