@@ -211,6 +211,11 @@ bool TBitmap::paintBytes(const QRect& area, const std::function<void(QPainter&)>
     return storeBytes(drawn, stores);
 }
 
+bool TBitmap::paintsInsideArea() const
+{
+    return holdsBytes(image_);
+}
+
 void TBitmap::paint(const QRect& area, const std::function<void(QPainter&)>& paint)
 {
     if (holdsBytes(image_)) {
@@ -263,7 +268,7 @@ void TCanvas::textOut(int x, int y, const QString& text)
         measured.advance = metrics.horizontalAdvance(text);
     const QRect box = solid ? QRect(x, y, *measured.advance, metrics.height()) : QRect();
     QRect area;
-    if (owner_.image().format() == QImage::Format_Indexed8) {
+    if (owner_.paintsInsideArea()) {
         if (!measured.ink)
             measured.ink = metrics.boundingRect(text);
         // Rounded outward by a pixel.

@@ -99,6 +99,9 @@ public:
     // one does not, they turn into the 32-bit colours they read as. Any other format turns into 32
     // bits. When the memory for a copy runs out it raises EOutOfResources, the pixels as they were.
     void paint(const QRect& area, const std::function<void(QPainter&)>& paint);
+    // Whether paint() keeps to its area: 8-bit palette and grey pixels are painted through a copy
+    // of the area alone, any other picture whole.
+    bool paintsInsideArea() const;
     // The given points inside the bitmap set to one opaque colour, on pixels kept the same way.
     void setPixels(const std::vector<QPoint>& points, QRgb colour);
     // Called after every drawing, so a picture showing this bitmap repaints.
