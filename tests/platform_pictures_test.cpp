@@ -187,7 +187,39 @@ void expectSameImage(const QImage& got, const QImage& expected)
             << "row " << y;
 }
 
-TEST(BmpReader, StoresTheRowsOfCommonLayoutsAsQtsReaderDoes)
+// Run-length codes that set every pixel of a picture whose rows hold no padding: literal and
+// repeated runs of every length, from a generator, ended row by row; or only literal runs of 255
+// pixels, as far as a row allows.
+QByteArray everyPixelRuns(int bits, int width, int height, bool longLiterals = false)
+{
+    std::uint32_t seed = 7;
+    const auto random = [&seed](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % std::uint32_t(below));
+    };
+    QByteArray runs;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width;) {
+            const int left = width - x;
+            const int count = std::min(left, longLiterals ? 255 : 1 + random(255));
+            if (count >= 3 && (longLiterals || random(2))) {
+                runs.append('\0').append(char(count));
+                const int bytes = bits == 8 ? count : (count + 1) / 2;
+                for (int i = 0; i < bytes; ++i)
+                    runs.append(char(random(256)));
+                if (bytes % 2)
+                    runs.append('\0');
+            } else {
+                runs.append(char(count)).append(char(random(256)));
+            }
+            x += count;
+        }
+        runs.append('\0').append('\0');
+    }
+    return runs.append('\0').append('\1');
+}
+
+TEST(BmpReader, DecodesAsQtsReaderDoesFromTheBytesAndFromTheFile)
 {
     // Qt's reader over the whole file is what bitmaps have always opened as.
     const Layout layouts[] = {
@@ -214,11 +246,19 @@ TEST(BmpReader, StoresTheRowsOfCommonLayoutsAsQtsReaderDoes)
         {"24 bits, a row over a chunk", 24, 400'001, 2},
         {"32 bits, a row over a chunk", 32, 300'001, -2},
     };
+    std::vector<std::pair<const char*, QByteArray>> files;
+    for (const Layout& l : layouts)
+        files.emplace_back(l.name, layoutFile(l));
+    // Codes over more than a chunk, so that runs cross from one chunk to the next.
+    files.emplace_back("RLE8 over several chunks", rleBmpFile(8, 4000, 300, palette16, everyPixelRuns(8, 4000, 300)));
+    files.emplace_back("RLE4 over several chunks", rleBmpFile(4, 8000, 300, palette16, everyPixelRuns(4, 8000, 300)));
+    // Runs of 258 bytes from the start of the codes: the end of the first chunk falls inside one.
+    files.emplace_back("RLE8, a literal run across chunks",
+                       rleBmpFile(8, 1'100'000, 1, palette16, everyPixelRuns(8, 1'100'000, 1, true)));
     QTemporaryDir dir;
     const QString path = dir.filePath("layout.bmp");
-    for (const Layout& l : layouts) {
-        SCOPED_TRACE(l.name);
-        const QByteArray bytes = layoutFile(l);
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
         const QImage expected = readWithQt(bytes, "bmp");
         writeFile(path, bytes);
         if (expected.isNull()) {

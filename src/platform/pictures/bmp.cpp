@@ -353,6 +353,62 @@ qint64 runLengthTableEnd(const Header& h)
     return fileHeaderSize + h.infoSize + 4 * entries;
 }
 
+// How many bytes of the file are read at a time.
+constexpr qint64 chunkBytes = qint64(1) << 20;
+
+// Run-length codes from an offset to the end of a file, read a chunk at a time.
+class Codes {
+public:
+    Codes(const Source& file, qint64 from) : file_(file), next_(std::min(from, file.size())) {}
+    bool next(uchar& b)
+    {
+        if (at_ == end_ && !fill())
+            return false;
+        b = chunk_[std::size_t(at_++)];
+        return true;
+    }
+    qint64 left() const { return end_ - at_ + file_.size() - next_; }
+    // n bytes, no more than left().
+    void copy(uchar* out, qint64 n)
+    {
+        while (n > 0) {
+            if (at_ == end_)
+                fill();
+            const qint64 count = std::min(n, end_ - at_);
+            std::memcpy(out, chunk_.data() + at_, std::size_t(count));
+            at_ += count;
+            out += count;
+            n -= count;
+        }
+    }
+    void skip(qint64 n)
+    {
+        for (uchar b; n > 0 && next(b); --n) {
+        }
+    }
+
+private:
+    bool fill()
+    {
+        const qint64 n = std::min(chunkBytes, file_.size() - next_);
+        if (n <= 0)
+            return false;
+        chunk_.resize(std::size_t(n));
+        // A file that ends before the size it had when it was opened cannot be read.
+        if (file_.read(next_, reinterpret_cast<char*>(chunk_.data()), n) != n)
+            throw EReadError(readErrorText());
+        next_ += n;
+        at_ = 0;
+        end_ = n;
+        return true;
+    }
+
+    const Source& file_;
+    qint64 next_;
+    std::vector<uchar> chunk_;
+    qint64 at_ = 0, end_ = 0;
+};
+
 enum class RunEnd { Finished, DataEnded, Refused };
 
 // Decodes run-length pixels into image, which holds 0 everywhere: a pixel the codes skip (a delta,
@@ -360,26 +416,20 @@ enum class RunEnd { Finished, DataEnded, Refused };
 // the rules are those of Qt's reader, which the program has always shown: rows bottom up, a run
 // clipped only at the end of the bottom row (so an overlong run goes on into the rows below it),
 // a delta held inside the picture, and an 8-bit literal run cut short refused.
-RunEnd decodeRuns(const uchar* in, qint64 size, bool fourBits, QImage& image)
+RunEnd decodeRuns(Codes& codes, bool fourBits, QImage& image)
 {
     const qint64 w = image.width(), h = image.height(), bpl = image.bytesPerLine();
     uchar* const data = image.bits();
     const qint64 endp = (h - 1) * bpl + w;
-    qint64 at = 0, x = 0, y = 0, p = (h - 1) * bpl;
-    const auto next = [&](uchar& b) {
-        if (at >= size)
-            return false;
-        b = in[at++];
-        return true;
-    };
+    qint64 x = 0, y = 0, p = (h - 1) * bpl;
     while (y < h) {
         uchar b;
-        if (!next(b))
+        if (!codes.next(b))
             return RunEnd::DataEnded;
         if (b != 0) {
             const qint64 count = std::min<qint64>(b, endp - p);
             uchar v;
-            if (!next(v))
+            if (!codes.next(v))
                 return RunEnd::DataEnded;
             if (fourBits) {
                 for (qint64 i = 0; i < count; ++i)
@@ -391,7 +441,7 @@ RunEnd decodeRuns(const uchar* in, qint64 size, bool fourBits, QImage& image)
             x += count;
             continue;
         }
-        if (!next(b) || b == 1)
+        if (!codes.next(b) || b == 1)
             return RunEnd::Finished;
         if (b == 0) {
             x = 0;
@@ -399,7 +449,7 @@ RunEnd decodeRuns(const uchar* in, qint64 size, bool fourBits, QImage& image)
             p = (h - y - 1) * bpl;
         } else if (b == 2) {
             uchar dx, dy;
-            if (!next(dx) || !next(dy))
+            if (!codes.next(dx) || !codes.next(dy))
                 return RunEnd::DataEnded;
             x = std::min(x + dx, w - 1);
             y = std::min(y + dy, h - 1);
@@ -407,19 +457,20 @@ RunEnd decodeRuns(const uchar* in, qint64 size, bool fourBits, QImage& image)
         } else {
             const qint64 count = std::min<qint64>(b, endp - p);
             if (fourBits) {
+                uchar pair = 0;
                 for (qint64 i = 0; i < count; ++i) {
-                    if (i % 2 == 0 && at >= size)
+                    if (i % 2 == 0 && !codes.next(pair))
                         return RunEnd::DataEnded;
-                    data[p + i] = i % 2 ? in[at - 1] & 0x0F : in[at++] >> 4;
+                    data[p + i] = i % 2 ? pair & 0x0F : pair >> 4;
                 }
                 // Literal bytes come in whole words.
                 if ((count + 1) / 2 % 2)
-                    ++at;
+                    codes.skip(1);
             } else {
-                if (size - at < count)
+                if (codes.left() < count)
                     return RunEnd::Refused;
-                std::memcpy(data + p, in + at, std::size_t(count));
-                at += count + count % 2;
+                codes.copy(data + p, count);
+                codes.skip(count % 2);
             }
             p += count;
             x += count;
@@ -429,9 +480,9 @@ RunEnd decodeRuns(const uchar* in, qint64 size, bool fourBits, QImage& image)
 }
 
 // A run-length file: the headers and the colour table through Qt's reader, which are given
-// pixels that end at once, then the runs, of the bytes from where Qt would read them.
-// Null when runs is cut short by the caller and does not hold the whole picture.
-QImage decodeRunLength(const QByteArray& start, qint64 fileSize, const Header& h, const QByteArray& runs,
+// pixels that end at once, then the runs, of the bytes of `runs` from `from` on, where Qt would
+// read them. Null when runs is cut short by the caller and does not hold the whole picture.
+QImage decodeRunLength(const QByteArray& start, qint64 fileSize, const Header& h, const Source& runs, qint64 from,
                        bool runsComplete)
 {
     const qint64 tableEnd = runLengthTableEnd(h);
@@ -445,8 +496,8 @@ QImage decodeRunLength(const QByteArray& start, qint64 fileSize, const Header& h
     if (image.isNull())
         notBitmap();
     image.fill(0);
-    const RunEnd end =
-        decodeRuns(reinterpret_cast<const uchar*>(runs.constData()), runs.size(), h.compression == Rle4, image);
+    Codes codes(runs, from);
+    const RunEnd end = decodeRuns(codes, h.compression == Rle4, image);
     if (end == RunEnd::Refused && runsComplete)
         notBitmap();
     if (end != RunEnd::Finished && !runsComplete)
@@ -485,9 +536,6 @@ bool storedHere(const Header& h)
     return h.compression == Rgb && (h.bits == 8 || h.bits == 24 || h.bits == 32) &&
            (h.infoSize == 40 || h.infoSize == 108 || h.infoSize == 124) && h.offBits >= h.tableEnd;
 }
-
-// How many bytes of the file are read at a time.
-constexpr qint64 chunkBytes = qint64(1) << 20;
 
 // `count` units of a row as the image holds them: bytes of an 8-bit row, pixels of the others.
 void storeUnits(const uchar* in, uchar* out, qint64 count, std::uint32_t bits)
@@ -572,8 +620,7 @@ QImage decode(const Source& file)
                 return image;
         return decodeUncompressed(file, start, h);
     }
-    const qint64 from = std::min<qint64>(runsStart(h), file.size());
-    return decodeRunLength(start, file.size(), h, file.bytes(from, file.size() - from), true);
+    return decodeRunLength(start, file.size(), h, file, runsStart(h), true);
 }
 
 } // namespace
@@ -619,7 +666,8 @@ QImage bmpPreview(QIODevice& file, const QSize& box)
             return QImage();
         const qint64 most = previewRunBytes(h);
         const QByteArray runs = file.read(most);
-        const QImage image = decodeRunLength(start, file.size(), h, runs, file.atEnd() || runs.size() < most);
+        const QImage image =
+            decodeRunLength(start, file.size(), h, ByteSource(runs), 0, file.atEnd() || runs.size() < most);
         // Qt's own scaled reading smooths the whole image; the nearest pixels are enough here.
         return image.isNull() ? image : image.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation);
     }
