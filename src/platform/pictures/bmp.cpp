@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
-
-#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -72,7 +71,8 @@ public:
     qint64 read(qint64 at, char* out, qint64 n) const override
     {
         const qint64 count = std::clamp<qint64>(data_.size() - at, 0, n);
-        std::memcpy(out, data_.constData() + at, std::size_t(count));
+        if (count > 0)
+            std::memcpy(out, data_.constData() + at, std::size_t(count));
         return count;
     }
     // The bytes themselves, not copied.
