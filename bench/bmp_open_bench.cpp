@@ -1,7 +1,9 @@
 // Opening 24-megapixel BMP files through the window (24-bit, 32-bit and 8-bit pixels), each next
-// to a plain read of the file and a copy of its pixel bytes into a new buffer (bench/raw_loops.cpp),
-// the least an opening can do. Time, peak resident memory, and what stays resident after it, side by
-// side; the peak also counts in decoded pictures (the opened image's own bytes).
+// to a plain read of the whole file and a copy of its pixel bytes into a new buffer
+// (bench/raw_loops.cpp), the least an opening that holds the file whole does. The opening reads the
+// file a megabyte at a time into its image instead, so it may come in under that. Time, peak
+// resident memory, and what stays resident after it, side by side; the peak also counts in decoded
+// pictures (the opened image's own bytes).
 #include <benchmark/benchmark.h>
 
 #include <memory>

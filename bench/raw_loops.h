@@ -36,7 +36,8 @@ float star(const Buffer& picture, int x0, int y0, int x1, int y1, float sky, flo
 void copy(void* to, const void* from, std::size_t bytes);
 
 // A file read whole into a new buffer, then its last `pixelBytes` bytes copied into another new
-// buffer, as the least an opening of a bitmap file does. Gives the first byte copied.
+// buffer, as the least an opening of a bitmap file that holds the file whole does. Gives the first
+// byte copied.
 int readAndCopy(const char* path, std::size_t pixelBytes);
 
 } // namespace raw

@@ -19,6 +19,7 @@
 #include "platform/pictures/icon.h"
 #include "platform/pictures/image_pixels.h"
 #include "platform/pictures/jpeg.h"
+#include "platform/pictures/large_image.h"
 #include "platform/pictures/metafile.h"
 #include "platform/pictures/picture_files.h"
 #include "platform/pictures/picture_formats.h"
@@ -124,6 +125,166 @@ TEST(BmpReader, ReadsEveryDepthThroughItsPalette)
     }
 }
 
+// A BMP file of an uncompressed layout whose every byte past the headers (colour entries, padding,
+// the unused top byte of a 32-bit pixel, the gap before the pixels) comes from a generator, so that
+// any byte a decoder drops or moves shows.
+struct Layout {
+    const char* name;
+    int bits, width, height; // a negative height for a top-down file
+    std::uint32_t infoSize = 40;
+    std::uint32_t coloursUsed = 0;
+    int tableEntries = 0;
+    int gap = 0;
+    std::uint32_t alphaMask = 0; // written in a header of 108 bytes or more
+};
+
+QByteArray layoutFile(const Layout& l)
+{
+    std::uint32_t seed = std::uint32_t(l.bits * 7919 + l.width * 31 + l.height);
+    const auto randomBytes = [&seed](qsizetype n) {
+        QByteArray bytes(n, Qt::Uninitialized);
+        for (char& b : bytes) {
+            seed = seed * 1103515245u + 12345u;
+            b = char(seed >> 23);
+        }
+        return bytes;
+    };
+    const auto put = [](QByteArray& d, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            d.append(char(v >> (8 * i)));
+    };
+    const qint64 stride = (qint64(l.width) * l.bits + 31) / 32 * 4;
+    const QByteArray pixels = randomBytes(qsizetype(stride * std::abs(l.height)));
+    const std::uint32_t offBits = 14 + l.infoSize + 4 * std::uint32_t(l.tableEntries) + std::uint32_t(l.gap);
+    QByteArray file("BM");
+    put(file, offBits + std::uint32_t(pixels.size()), 4), put(file, 0, 4), put(file, offBits, 4);
+    put(file, l.infoSize, 4), put(file, std::uint32_t(l.width), 4), put(file, std::uint32_t(l.height), 4);
+    put(file, 1, 2), put(file, std::uint32_t(l.bits), 2), put(file, 0, 4), put(file, std::uint32_t(pixels.size()), 4);
+    put(file, 3780, 4), put(file, 2835, 4), put(file, l.coloursUsed, 4), put(file, 0, 4);
+    if (l.infoSize >= 108) {
+        put(file, 0xFF0000, 4), put(file, 0xFF00, 4), put(file, 0xFF, 4), put(file, l.alphaMask, 4);
+        put(file, 0x73524742, 4); // sRGB
+        file += QByteArray(48, '\0');
+    }
+    if (l.infoSize == 124)
+        file += QByteArray(16, '\0');
+    return file + randomBytes(4 * l.tableEntries) + randomBytes(l.gap) + pixels;
+}
+
+// Every byte of two images: format, size, colour table, dots per metre, and each scan line whole,
+// its padding included.
+void expectSameImage(const QImage& got, const QImage& expected)
+{
+    ASSERT_EQ(got.format(), expected.format());
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_EQ(got.colorTable(), expected.colorTable());
+    EXPECT_EQ(got.dotsPerMeterX(), expected.dotsPerMeterX());
+    EXPECT_EQ(got.dotsPerMeterY(), expected.dotsPerMeterY());
+    EXPECT_EQ(got.offset(), expected.offset());
+    ASSERT_EQ(got.bytesPerLine(), expected.bytesPerLine());
+    for (int y = 0; y < got.height(); ++y)
+        ASSERT_EQ(std::memcmp(got.constScanLine(y), expected.constScanLine(y), std::size_t(got.bytesPerLine())), 0)
+            << "row " << y;
+}
+
+// Run-length codes that set every pixel of a picture whose rows hold no padding: literal and
+// repeated runs of every length, from a generator, ended row by row; or only literal runs of 255
+// pixels, as far as a row allows.
+QByteArray everyPixelRuns(int bits, int width, int height, bool longLiterals = false)
+{
+    std::uint32_t seed = 7;
+    const auto random = [&seed](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % std::uint32_t(below));
+    };
+    QByteArray runs;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width;) {
+            const int left = width - x;
+            const int count = std::min(left, longLiterals ? 255 : 1 + random(255));
+            if (count >= 3 && (longLiterals || random(2))) {
+                runs.append('\0').append(char(count));
+                const int bytes = bits == 8 ? count : (count + 1) / 2;
+                for (int i = 0; i < bytes; ++i)
+                    runs.append(char(random(256)));
+                if (bytes % 2)
+                    runs.append('\0');
+            } else {
+                runs.append(char(count)).append(char(random(256)));
+            }
+            x += count;
+        }
+        runs.append('\0').append('\0');
+    }
+    return runs.append('\0').append('\1');
+}
+
+TEST(BmpReader, DecodesAsQtsReaderDoesFromTheBytesAndFromTheFile)
+{
+    // Qt's reader over the whole file is what bitmaps have always opened as.
+    const Layout layouts[] = {
+        {"24 bits", 24, 7, 5},
+        {"24 bits, rows of 4 pixels", 24, 4, 3},
+        {"24 bits, top-down", 24, 9, -4},
+        {"32 bits, top bytes set", 32, 5, 3},
+        {"32 bits, top-down", 32, 6, -7},
+        {"32 bits, version 5 header", 32, 5, 4, 124},
+        {"32 bits, version 4 header with an alpha mask", 32, 3, 3, 108, 0, 0, 0, 0xFF000000},
+        {"24 bits, a gap before the pixels", 24, 5, 2, 40, 0, 0, 13},
+        {"24 bits, a colour count Qt ignores", 24, 3, 2, 40, 5, 5},
+        {"8 bits, full table, indices and padding any byte", 8, 5, 3, 40, 0, 256},
+        {"8 bits, 10 colours, indices beyond them", 8, 6, 4, 40, 10, 10},
+        {"8 bits, top-down", 8, 13, -6, 40, 0, 256},
+        {"8 bits, version 4 header", 8, 7, 3, 108, 16, 16},
+        {"8 bits, version 5 header, a gap", 8, 7, 3, 124, 2, 2, 6},
+        {"8 bits, more colours than 256", 8, 4, 4, 40, 300, 300},
+        // Many rows to a chunk, and chunks that end inside the picture.
+        {"24 bits, several chunks", 24, 700, 600},
+        {"8 bits, several chunks, top-down", 8, 1001, -1500, 40, 0, 256},
+        // A row longer than a chunk, read in pieces.
+        {"8 bits, a row over a chunk", 8, 1'500'001, 2, 40, 0, 256},
+        {"24 bits, a row over a chunk", 24, 400'001, 2},
+        {"32 bits, a row over a chunk", 32, 300'001, -2},
+    };
+    std::vector<std::pair<const char*, QByteArray>> files;
+    for (const Layout& l : layouts)
+        files.emplace_back(l.name, layoutFile(l));
+    // Codes over more than a chunk, so that runs cross from one chunk to the next.
+    files.emplace_back("RLE8 over several chunks", rleBmpFile(8, 4000, 300, palette16, everyPixelRuns(8, 4000, 300)));
+    files.emplace_back("RLE4 over several chunks", rleBmpFile(4, 8000, 300, palette16, everyPixelRuns(4, 8000, 300)));
+    // Runs of 258 bytes from the start of the codes: the end of the first chunk falls inside one.
+    files.emplace_back("RLE8, a literal run across chunks",
+                       rleBmpFile(8, 1'100'000, 1, palette16, everyPixelRuns(8, 1'100'000, 1, true)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("layout.bmp");
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const QImage expected = readWithQt(bytes, "bmp");
+        writeFile(path, bytes);
+        if (expected.isNull()) {
+            EXPECT_EQ(messageOf([&] { decodeBmp(bytes); }), QStringLiteral("Image bitmap incorrecte"));
+            EXPECT_EQ(messageOf([&] { readBmpFile(path); }), QStringLiteral("Image bitmap incorrecte"));
+            continue;
+        }
+        expectSameImage(decodeBmp(bytes), expected);
+        expectSameImage(readBmpFile(path), expected);
+    }
+}
+
+TEST(BmpReader, WithoutMemoryForTheImageALoadRaisesAndKeepsTheBitmap)
+{
+    QTemporaryDir dir;
+    const QString small = dir.filePath("small.bmp"), large = dir.filePath("large.bmp");
+    writeFile(small, bmpFile(24, BmpCompression::None, 3, 2, {}, [](int, int) { return 0x0000FFu; }));
+    writeFile(large, layoutFile({"large", 24, 1500, 1000}));
+    TBitmap bitmap;
+    bitmap.loadFromFile(small);
+    const RefuseLargeImages refused;
+    EXPECT_EQ(messageOf([&] { bitmap.loadFromFile(large); }), QStringLiteral("Mémoire insuffisante"));
+    EXPECT_EQ(bitmap.width(), 3);
+    EXPECT_EQ(bitmap.pixel(0, 0), 65536 * 255);
+}
+
 TEST(BmpReader, RefusesWhatIsNotACompleteBitmap)
 {
     const QByteArray good = bmpFile(24, BmpCompression::None, 4, 4, {}, [](int, int) { return 0x808080u; });
@@ -148,9 +309,17 @@ TEST(BmpReader, RefusesWhatIsNotACompleteBitmap)
         {"unknown header size", QByteArray(good).replace(14, 4, QByteArray::fromHex("21000000")), notBitmap},
         {"zero width", QByteArray(good).replace(18, 4, QByteArray(4, '\0')), notBitmap},
     };
-    for (const auto& c : cases)
+    // The same from the bytes and from the file.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad.bmp");
+    for (const auto& c : cases) {
         EXPECT_EQ(messageOf([&] { decodeBmp(c.bytes); }), c.message) << c.name;
+        writeFile(path, c.bytes);
+        EXPECT_EQ(messageOf([&] { readBmpFile(path); }), c.message) << c.name << ", from the file";
+    }
     EXPECT_TRUE(decodeBmp(QByteArray()).isNull()) << "a 0-byte file is an empty bitmap";
+    writeFile(path, QByteArray());
+    EXPECT_TRUE(readBmpFile(path).isNull()) << "a 0-byte file is an empty bitmap, from the file";
 }
 
 TEST(BmpReader, FailedLoadKeepsTheBitmap)

@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 
 #include "platform/base/exceptions.h"
+#include "platform/pictures/large_image.h"
 #include "platform/pictures/picture_files.h"
 
 namespace {
@@ -36,6 +43,87 @@ void put32(QByteArray& d, qsizetype at, std::uint32_t v)
     for (int i = 0; i < 4; ++i)
         d[at + i] = char(v >> (8 * i));
 }
+
+// The bytes of a file as the decoder reads them: held in memory, or read from the open file as
+// they are needed, so that a file is never held whole.
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual qint64 size() const = 0;
+    // Up to n bytes from `at` into out, fewer only where the file ends; -1 when it cannot be read.
+    virtual qint64 read(qint64 at, char* out, qint64 n) const = 0;
+    // Up to n bytes from `at`, raising EReadError when they cannot be read.
+    virtual QByteArray bytes(qint64 at, qint64 n) const
+    {
+        QByteArray out(qsizetype(std::clamp<qint64>(size() - at, 0, n)), Qt::Uninitialized);
+        const qint64 got = read(at, out.data(), out.size());
+        if (got < 0)
+            throw EReadError(readErrorText());
+        out.truncate(qsizetype(got));
+        return out;
+    }
+};
+
+class ByteSource : public Source {
+public:
+    explicit ByteSource(const QByteArray& data) : data_(data) {}
+    qint64 size() const override { return data_.size(); }
+    qint64 read(qint64 at, char* out, qint64 n) const override
+    {
+        const qint64 count = std::clamp<qint64>(data_.size() - at, 0, n);
+        if (count > 0)
+            std::memcpy(out, data_.constData() + at, std::size_t(count));
+        return count;
+    }
+    // The bytes themselves, not copied.
+    QByteArray bytes(qint64 at, qint64 n) const override
+    {
+        const qint64 from = std::min<qint64>(at, data_.size());
+        return QByteArray::fromRawData(data_.constData() + from, qsizetype(std::min(n, data_.size() - from)));
+    }
+
+private:
+    const QByteArray& data_;
+};
+
+// An open picture file, closed with this; its size is the one it had when it was opened.
+class FileSource : public Source {
+public:
+    explicit FileSource(int fd) : fd_(fd)
+    {
+        struct stat info;
+        if (::fstat(fd_, &info) != 0) {
+            ::close(fd_);
+            throw EReadError(readErrorText());
+        }
+        size_ = info.st_size;
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    ~FileSource() override { ::close(fd_); }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    qint64 size() const override { return size_; }
+    qint64 read(qint64 at, char* out, qint64 n) const override
+    {
+        qint64 done = 0;
+        while (done < n) {
+            const ssize_t got = ::pread(fd_, out + done, std::size_t(n - done), off_t(at + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                break;
+            done += got;
+        }
+        return done;
+    }
+
+private:
+    int fd_;
+    qint64 size_ = 0;
+};
 
 enum class Fault { None, NotBitmap, CutShort };
 
@@ -183,58 +271,73 @@ void narrowMasks(QByteArray& start, const Header& h)
     }
 }
 
-// The bytes Qt's reader is given: a mended start of the file, then the file from an offset on, so
-// that the pixels are not copied.
+// The bytes Qt's reader is given: a mended start of the file, then the file from an offset on, read
+// as Qt asks for them.
 class SplicedFile : public QIODevice {
 public:
-    SplicedFile(QByteArray head, const QByteArray& file, qint64 tailFrom)
+    SplicedFile(QByteArray head, const Source& file, qint64 tailFrom)
         : head_(std::move(head)), file_(file), tailFrom_(tailFrom)
     {
         // Unbuffered, so that pos() is where readData reads.
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     qint64 size() const override { return head_.size() + file_.size() - tailFrom_; }
+    // Whether a read of the file failed, which Qt's reader takes for its end.
+    bool failed() const { return failed_; }
 
 protected:
     qint64 readData(char* out, qint64 most) override
     {
-        qint64 done = 0;
-        for (qint64 at = pos(); done < most && at < size();) {
-            const bool inHead = at < head_.size();
-            const char* from = inHead ? head_.constData() + at : file_.constData() + tailFrom_ + (at - head_.size());
-            const qint64 n = std::min(most - done, (inHead ? head_.size() : size()) - at);
-            std::memcpy(out + done, from, std::size_t(n));
-            done += n;
-            at += n;
+        const qint64 at = pos();
+        const qint64 fromHead = std::clamp<qint64>(head_.size() - at, 0, most);
+        if (fromHead > 0)
+            std::memcpy(out, head_.constData() + at, std::size_t(fromHead));
+        if (fromHead == most)
+            return most;
+        const qint64 got = file_.read(tailFrom_ + at + fromHead - head_.size(), out + fromHead, most - fromHead);
+        if (got < 0) {
+            failed_ = true;
+            return -1;
         }
-        return done;
+        return fromHead + got;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
     QByteArray head_;
-    QByteArray file_;
+    const Source& file_;
     qint64 tailFrom_;
+    bool failed_ = false;
 };
+
+// A file through Qt's reader, from a mended head on.
+QImage readSpliced(QByteArray head, const Source& file, qint64 tailFrom)
+{
+    SplicedFile spliced(std::move(head), file, tailFrom);
+    QImage image = readWithQt(spliced, "bmp");
+    if (spliced.failed())
+        throw EReadError(readErrorText());
+    return image;
+}
 
 // An uncompressed file through Qt's reader, mended where Qt would misread it: wide masks narrowed,
 // and a short OS/2 1.x colour table filled up with black to the 2^bits entries that Qt reads.
-QImage decodeUncompressed(const QByteArray& file, const Header& h)
+// start holds the file's headers and colour table.
+QImage decodeUncompressed(const Source& file, const QByteArray& start, const Header& h)
 {
     QImage image;
     if (h.shortTable) {
-        QByteArray head = file.left(h.tableEnd);
+        QByteArray head = start.left(h.tableEnd);
         head += QByteArray(3 * ((qint64(1) << h.bits) - h.shortTable), '\0');
         put32(head, 10, std::uint32_t(head.size()));
-        SplicedFile spliced(head, file, h.offBits);
-        image = readWithQt(spliced, "bmp");
+        image = readSpliced(head, file, h.offBits);
     } else if (h.masksAt >= 0) {
-        QByteArray head = file.left(h.masksAt + 16);
+        QByteArray head = start.left(h.masksAt + 16);
         narrowMasks(head, h);
-        SplicedFile spliced(head, file, head.size());
-        image = readWithQt(spliced, "bmp");
+        const qint64 tailFrom = head.size();
+        image = readSpliced(head, file, tailFrom);
     } else {
-        image = readWithQt(file, "bmp");
+        image = readSpliced(QByteArray(), file, 0);
     }
     if (image.isNull())
         notBitmap();
@@ -250,6 +353,62 @@ qint64 runLengthTableEnd(const Header& h)
     return fileHeaderSize + h.infoSize + 4 * entries;
 }
 
+// How many bytes of the file are read at a time.
+constexpr qint64 chunkBytes = qint64(1) << 20;
+
+// Run-length codes from an offset to the end of a file, read a chunk at a time.
+class Codes {
+public:
+    Codes(const Source& file, qint64 from) : file_(file), next_(std::min(from, file.size())) {}
+    bool next(uchar& b)
+    {
+        if (at_ == end_ && !fill())
+            return false;
+        b = chunk_[std::size_t(at_++)];
+        return true;
+    }
+    qint64 left() const { return end_ - at_ + file_.size() - next_; }
+    // n bytes, no more than left().
+    void copy(uchar* out, qint64 n)
+    {
+        while (n > 0) {
+            if (at_ == end_)
+                fill();
+            const qint64 count = std::min(n, end_ - at_);
+            std::memcpy(out, chunk_.data() + at_, std::size_t(count));
+            at_ += count;
+            out += count;
+            n -= count;
+        }
+    }
+    void skip(qint64 n)
+    {
+        for (uchar b; n > 0 && next(b); --n) {
+        }
+    }
+
+private:
+    bool fill()
+    {
+        const qint64 n = std::min(chunkBytes, file_.size() - next_);
+        if (n <= 0)
+            return false;
+        chunk_.resize(std::size_t(n));
+        // A file that ends before the size it had when it was opened cannot be read.
+        if (file_.read(next_, reinterpret_cast<char*>(chunk_.data()), n) != n)
+            throw EReadError(readErrorText());
+        next_ += n;
+        at_ = 0;
+        end_ = n;
+        return true;
+    }
+
+    const Source& file_;
+    qint64 next_;
+    std::vector<uchar> chunk_;
+    qint64 at_ = 0, end_ = 0;
+};
+
 enum class RunEnd { Finished, DataEnded, Refused };
 
 // Decodes run-length pixels into image, which holds 0 everywhere: a pixel the codes skip (a delta,
@@ -257,26 +416,20 @@ enum class RunEnd { Finished, DataEnded, Refused };
 // the rules are those of Qt's reader, which the program has always shown: rows bottom up, a run
 // clipped only at the end of the bottom row (so an overlong run goes on into the rows below it),
 // a delta held inside the picture, and an 8-bit literal run cut short refused.
-RunEnd decodeRuns(const uchar* in, qint64 size, bool fourBits, QImage& image)
+RunEnd decodeRuns(Codes& codes, bool fourBits, QImage& image)
 {
     const qint64 w = image.width(), h = image.height(), bpl = image.bytesPerLine();
     uchar* const data = image.bits();
     const qint64 endp = (h - 1) * bpl + w;
-    qint64 at = 0, x = 0, y = 0, p = (h - 1) * bpl;
-    const auto next = [&](uchar& b) {
-        if (at >= size)
-            return false;
-        b = in[at++];
-        return true;
-    };
+    qint64 x = 0, y = 0, p = (h - 1) * bpl;
     while (y < h) {
         uchar b;
-        if (!next(b))
+        if (!codes.next(b))
             return RunEnd::DataEnded;
         if (b != 0) {
             const qint64 count = std::min<qint64>(b, endp - p);
             uchar v;
-            if (!next(v))
+            if (!codes.next(v))
                 return RunEnd::DataEnded;
             if (fourBits) {
                 for (qint64 i = 0; i < count; ++i)
@@ -288,7 +441,7 @@ RunEnd decodeRuns(const uchar* in, qint64 size, bool fourBits, QImage& image)
             x += count;
             continue;
         }
-        if (!next(b) || b == 1)
+        if (!codes.next(b) || b == 1)
             return RunEnd::Finished;
         if (b == 0) {
             x = 0;
@@ -296,7 +449,7 @@ RunEnd decodeRuns(const uchar* in, qint64 size, bool fourBits, QImage& image)
             p = (h - y - 1) * bpl;
         } else if (b == 2) {
             uchar dx, dy;
-            if (!next(dx) || !next(dy))
+            if (!codes.next(dx) || !codes.next(dy))
                 return RunEnd::DataEnded;
             x = std::min(x + dx, w - 1);
             y = std::min(y + dy, h - 1);
@@ -304,19 +457,20 @@ RunEnd decodeRuns(const uchar* in, qint64 size, bool fourBits, QImage& image)
         } else {
             const qint64 count = std::min<qint64>(b, endp - p);
             if (fourBits) {
+                uchar pair = 0;
                 for (qint64 i = 0; i < count; ++i) {
-                    if (i % 2 == 0 && at >= size)
+                    if (i % 2 == 0 && !codes.next(pair))
                         return RunEnd::DataEnded;
-                    data[p + i] = i % 2 ? in[at - 1] & 0x0F : in[at++] >> 4;
+                    data[p + i] = i % 2 ? pair & 0x0F : pair >> 4;
                 }
                 // Literal bytes come in whole words.
                 if ((count + 1) / 2 % 2)
-                    ++at;
+                    codes.skip(1);
             } else {
-                if (size - at < count)
+                if (codes.left() < count)
                     return RunEnd::Refused;
-                std::memcpy(data + p, in + at, std::size_t(count));
-                at += count + count % 2;
+                codes.copy(data + p, count);
+                codes.skip(count % 2);
             }
             p += count;
             x += count;
@@ -326,9 +480,9 @@ RunEnd decodeRuns(const uchar* in, qint64 size, bool fourBits, QImage& image)
 }
 
 // A run-length file: the headers and the colour table through Qt's reader, which are given
-// pixels that end at once, then the runs, of the bytes from where Qt would read them.
-// Null when runs is cut short by the caller and does not hold the whole picture.
-QImage decodeRunLength(const QByteArray& start, qint64 fileSize, const Header& h, const QByteArray& runs,
+// pixels that end at once, then the runs, of the bytes of `runs` from `from` on, where Qt would
+// read them. Null when runs is cut short by the caller and does not hold the whole picture.
+QImage decodeRunLength(const QByteArray& start, qint64 fileSize, const Header& h, const Source& runs, qint64 from,
                        bool runsComplete)
 {
     const qint64 tableEnd = runLengthTableEnd(h);
@@ -342,8 +496,8 @@ QImage decodeRunLength(const QByteArray& start, qint64 fileSize, const Header& h
     if (image.isNull())
         notBitmap();
     image.fill(0);
-    const RunEnd end =
-        decodeRuns(reinterpret_cast<const uchar*>(runs.constData()), runs.size(), h.compression == Rle4, image);
+    Codes codes(runs, from);
+    const RunEnd end = decodeRuns(codes, h.compression == Rle4, image);
     if (end == RunEnd::Refused && runsComplete)
         notBitmap();
     if (end != RunEnd::Finished && !runsComplete)
@@ -358,21 +512,127 @@ qint64 runsStart(const Header& h)
     return std::max<qint64>(h.offBits, runLengthTableEnd(h));
 }
 
+// The headers of the file, its masks narrowed, made those of a top-down file of `rows` rows, whose
+// bytes the caller appends: Qt's reader decodes such rows as it would decode them in the file.
+// Only for a file with a Windows header whose pixels start after its colour table.
+QByteArray sampledHead(const QByteArray& start, const Header& h, qint64 rows)
+{
+    QByteArray sample = start.left(h.offBits);
+    narrowMasks(sample, h);
+    const qint64 sampleOffset = sample.size();
+    put32(sample, 2, std::uint32_t(sampleOffset + rows * h.stride));
+    put32(sample, 10, std::uint32_t(sampleOffset));
+    put32(sample, 22, std::uint32_t(-rows));
+    put32(sample, 34, std::uint32_t(rows * h.stride));
+    return sample;
+}
+
+// The layouts whose rows are stored here rather than by Qt's reader, the ones pictures are saved
+// in: 8-bit palette, 24-bit and 32-bit pixels without masks, after a Windows header and the colour
+// table. Qt's reader stores the same values: a palette index row as it is, padding included, a
+// colour as an opaque 32-bit pixel.
+bool storedHere(const Header& h)
+{
+    return h.compression == Rgb && (h.bits == 8 || h.bits == 24 || h.bits == 32) &&
+           (h.infoSize == 40 || h.infoSize == 108 || h.infoSize == 124) && h.offBits >= h.tableEnd;
+}
+
+// `count` units of a row as the image holds them: bytes of an 8-bit row, pixels of the others.
+void storeUnits(const uchar* in, uchar* out, qint64 count, std::uint32_t bits)
+{
+    if (bits == 8) {
+        std::memcpy(out, in, std::size_t(count));
+    } else if (bits == 24) {
+        auto* pixels = reinterpret_cast<QRgb*>(out);
+        for (qint64 x = 0; x < count; ++x)
+            pixels[x] =
+                0xFF000000u | std::uint32_t(in[3 * x + 2]) << 16 | std::uint32_t(in[3 * x + 1]) << 8 | in[3 * x];
+    } else {
+        auto* pixels = reinterpret_cast<QRgb*>(out);
+        for (qint64 x = 0; x < count; ++x) {
+            std::uint32_t word;
+            std::memcpy(&word, in + 4 * x, 4);
+            pixels[x] = 0xFF000000u | word;
+        }
+    }
+}
+
+// A file of a layout stored here: Qt's reader decodes the headers over one row, so the image has
+// Qt's format, colour table and dots per metre, then the rows are read from the file a chunk at a
+// time straight into their places in a large image. Null when Qt's reader would give another
+// format than the one these rows are stored in.
+QImage readStoredHere(const Source& file, const QByteArray& start, const Header& h)
+{
+    const QImage shape = readWithQt(sampledHead(start, h, 1) + QByteArray(qsizetype(h.stride), '\0'), "bmp");
+    if (shape.isNull())
+        notBitmap();
+    if (shape.format() != (h.bits == 8 ? QImage::Format_Indexed8 : QImage::Format_RGB32))
+        return QImage();
+    QImage image = largeImage(int(h.width), int(h.height), shape.format());
+    if (image.isNull())
+        throw EOutOfResources(outOfMemoryText());
+    image.setColorTable(shape.colorTable());
+    image.setDotsPerMeterX(shape.dotsPerMeterX());
+    image.setDotsPerMeterY(shape.dotsPerMeterY());
+
+    // An 8-bit row is copied with its padding, as Qt's reader copies it.
+    const qint64 units = h.bits == 8 ? h.stride : h.width, unitBytes = h.bits / 8;
+    const qint64 outBytes = h.bits == 8 ? 1 : 4;
+    // Whole rows at a time, or a row longer than a chunk in pieces.
+    const qint64 rowsPerRead = std::max<qint64>(1, chunkBytes / h.stride);
+    const qint64 unitsPerRead = rowsPerRead > 1 ? units : std::clamp<qint64>(chunkBytes / unitBytes, 1, units);
+    std::vector<uchar> chunk(std::size_t((rowsPerRead - 1) * h.stride + unitsPerRead * unitBytes));
+    uchar* const bits = image.bits();
+    const qint64 bytesPerLine = image.bytesPerLine();
+    for (qint64 row = 0; row < h.height; row += rowsPerRead) {
+        const qint64 rows = std::min(rowsPerRead, h.height - row);
+        for (qint64 unit = 0; unit < units; unit += unitsPerRead) {
+            const qint64 count = std::min(unitsPerRead, units - unit);
+            const qint64 bytes = (rows - 1) * h.stride + count * unitBytes;
+            const qint64 got =
+                file.read(h.offBits + row * h.stride + unit * unitBytes, reinterpret_cast<char*>(chunk.data()), bytes);
+            // The header check saw the whole file; one that shrinks while it is read ends early.
+            if (got != bytes)
+                throw EReadError(readErrorText());
+            for (qint64 i = 0; i < rows; ++i) {
+                // Bottom-up rows fill the image from its last row.
+                const qint64 y = h.topDown ? row + i : h.height - 1 - row - i;
+                storeUnits(chunk.data() + i * h.stride, bits + y * bytesPerLine + unit * outBytes, count, h.bits);
+            }
+        }
+    }
+    return image;
+}
+
+// Decodes the BMP file that `file` reads.
+QImage decode(const Source& file)
+{
+    if (file.size() == 0)
+        return QImage();
+    const QByteArray start = file.bytes(0, maxHeaderBytes);
+    const Header h = readHeader(start, file.size());
+    raise(h.fault);
+    // Run-length data may claim any size in a few bytes.
+    refuseOversizedPicture(h.width, h.height);
+    if (!h.runLength()) {
+        if (storedHere(h))
+            if (QImage image = readStoredHere(file, start, h); !image.isNull())
+                return image;
+        return decodeUncompressed(file, start, h);
+    }
+    return decodeRunLength(start, file.size(), h, file, runsStart(h), true);
+}
+
 } // namespace
 
 QImage decodeBmp(const QByteArray& data)
 {
-    if (data.isEmpty())
-        return QImage();
-    const Header h = readHeader(data, data.size());
-    raise(h.fault);
-    // Run-length data may claim any size in a few bytes.
-    refuseOversizedPicture(h.width, h.height);
-    if (!h.runLength())
-        return decodeUncompressed(data, h);
-    const qint64 from = std::min<qint64>(runsStart(h), data.size());
-    const QByteArray runs = QByteArray::fromRawData(data.constData() + from, data.size() - from);
-    return decodeRunLength(data, data.size(), h, runs, true);
+    return decode(ByteSource(data));
+}
+
+QImage readBmpFile(const QString& path)
+{
+    return decode(FileSource(openPictureFile(path)));
 }
 
 namespace {
@@ -406,7 +666,8 @@ QImage bmpPreview(QIODevice& file, const QSize& box)
             return QImage();
         const qint64 most = previewRunBytes(h);
         const QByteArray runs = file.read(most);
-        const QImage image = decodeRunLength(start, file.size(), h, runs, file.atEnd() || runs.size() < most);
+        const QImage image =
+            decodeRunLength(start, file.size(), h, ByteSource(runs), 0, file.atEnd() || runs.size() < most);
         // Qt's own scaled reading smooths the whole image; the nearest pixels are enough here.
         return image.isNull() ? image : image.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation);
     }
@@ -417,13 +678,7 @@ QImage bmpPreview(QIODevice& file, const QSize& box)
     const int rows = target.height();
     if (h.width * rows > maxWholePreviewPixels)
         return QImage();
-    QByteArray sample = start.left(h.offBits);
-    narrowMasks(sample, h);
-    const qint64 sampleOffset = sample.size();
-    put32(sample, 2, std::uint32_t(sampleOffset + rows * h.stride));
-    put32(sample, 10, std::uint32_t(sampleOffset));
-    put32(sample, 22, std::uint32_t(-rows));
-    put32(sample, 34, std::uint32_t(rows * h.stride));
+    QByteArray sample = sampledHead(start, h, rows);
     for (int y = 0; y < rows; ++y) {
         const qint64 row = sampled(y, rows, h.height);
         if (!file.seek(h.offBits + (h.topDown ? row : h.height - 1 - row) * h.stride))

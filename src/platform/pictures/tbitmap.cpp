@@ -10,7 +10,6 @@
 #include "platform/base/font.h"
 #include "platform/pictures/bmp.h"
 #include "platform/pictures/large_image.h"
-#include "platform/pictures/picture_files.h"
 
 namespace {
 
@@ -94,7 +93,7 @@ void TBitmap::setImage(const QImage& image)
 void TBitmap::loadFromFile(const QString& path)
 {
     // Decoded in full before anything is replaced, so a failure keeps the previous content.
-    setImage(decodeBmp(readPictureFile(path)));
+    setImage(readBmpFile(path));
 }
 
 QImage& TBitmap::ownImage()
