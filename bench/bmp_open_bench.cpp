@@ -1,9 +1,8 @@
 // Opening 24-megapixel BMP files through the window (24-bit, 32-bit and 8-bit pixels), each next
-// to a plain read of the whole file and a copy of its pixel bytes into a new buffer
-// (bench/raw_loops.cpp), the least an opening that holds the file whole does. The opening reads the
-// file a megabyte at a time into its image instead, so it may come in under that. Time, peak
-// resident memory, and what stays resident after it, side by side; the peak also counts in decoded
-// pictures (the opened image's own bytes).
+// to a plain read of the file's pixel bytes a megabyte at a time, each piece copied on into a new
+// mapping given large pages (bench/raw_loops.cpp): the least an opening that reads the rows from the
+// file into its image does. Time, peak resident memory, and what stays resident after it, side by
+// side; the peak also counts in decoded pictures (the opened image's own bytes).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -77,13 +76,13 @@ void openThroughWindow(benchmark::State& state, const Field& field)
     form.reset();
 }
 
-void readAndCopy(benchmark::State& state, const Field& field)
+void readInPieces(benchmark::State& state, const Field& field)
 {
     const QByteArray path = QFile::encodeName(fieldPath(field));
     double peak = 0;
     for (auto _ : state) {
         const PeakGrowth growth;
-        benchmark::DoNotOptimize(raw::readAndCopy(path.constData(), pixelBytes(field)));
+        benchmark::DoNotOptimize(raw::readInPieces(path.constData(), pixelBytes(field)));
         peak = growth.megabytes();
     }
     state.counters["peak_MB"] = peak;
@@ -95,7 +94,7 @@ void registerAll()
     const struct {
         const char* name;
         Open run;
-    } ways[] = {{"BM_Ouvrir", openThroughWindow}, {"BM_ReadAndCopy", readAndCopy}};
+    } ways[] = {{"BM_Ouvrir", openThroughWindow}, {"BM_ReadInPieces", readInPieces}};
     for (const Field& field : fields)
         for (const auto& way : ways)
             benchmark::RegisterBenchmark((std::string(way.name) + field.kind).c_str(), way.run, field)
@@ -117,22 +116,22 @@ int main(int argc, char** argv)
     return runOffscreen(argc, argv, [](RatioReporter& reporter) {
         for (const Field& field : fields) {
             auto& ours = reporter.counters["BM_Ouvrir" + std::string(field.kind)];
-            auto& limit = reporter.counters["BM_ReadAndCopy" + std::string(field.kind)];
+            auto& limit = reporter.counters["BM_ReadInPieces" + std::string(field.kind)];
             const double decoded = ours["decoded_MB"].value;
             if (decoded > 0)
-                std::printf("BMP open, %s: peak %.1f MB (%.2f decoded pictures), read and copy %.1f MB; %.1f MB "
+                std::printf("BMP open, %s: peak %.1f MB (%.2f decoded pictures), read in pieces %.1f MB; %.1f MB "
                             "resident after\n",
                             field.kind, ours["peak_MB"].value, ours["peak_MB"].value / decoded, limit["peak_MB"].value,
                             ours["resident_MB"].value);
         }
         for (const Field& field : fields)
-            reporter.printRatio(("BMP open, " + std::string(field.kind) + " / read and copy").c_str(),
-                                "BM_Ouvrir" + std::string(field.kind), "BM_ReadAndCopy" + std::string(field.kind));
+            reporter.printRatio(("BMP open, " + std::string(field.kind) + " / read in pieces").c_str(),
+                                "BM_Ouvrir" + std::string(field.kind), "BM_ReadInPieces" + std::string(field.kind));
         for (const Field& field : fields) {
             auto& ours = reporter.counters["BM_Ouvrir" + std::string(field.kind)];
-            auto& limit = reporter.counters["BM_ReadAndCopy" + std::string(field.kind)];
+            auto& limit = reporter.counters["BM_ReadInPieces" + std::string(field.kind)];
             if (ours["peak_MB"].value > 0 && limit["peak_MB"].value > 0)
-                std::printf("BMP open, %s peak memory / read and copy ratio: %.3f\n", field.kind,
+                std::printf("BMP open, %s peak memory / read in pieces ratio: %.3f\n", field.kind,
                             ours["peak_MB"].value / limit["peak_MB"].value);
         }
     });

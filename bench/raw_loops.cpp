@@ -5,6 +5,11 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace raw {
 
 namespace {
@@ -124,22 +129,37 @@ void copy(void* to, const void* from, std::size_t bytes)
     std::memcpy(to, from, bytes);
 }
 
-int readAndCopy(const char* path, std::size_t pixelBytes)
+int readInPieces(const char* path, std::size_t pixelBytes)
 {
-    FILE* file = std::fopen(path, "rb");
-    if (!file)
+    const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0)
         return -1;
-    std::fseek(file, 0, SEEK_END);
-    const std::size_t size = std::size_t(std::ftell(file));
-    std::fseek(file, 0, SEEK_SET);
-    const std::unique_ptr<uchar[]> data(new uchar[size]);
-    const std::size_t read = std::fread(data.get(), 1, size, file);
-    std::fclose(file);
-    if (read != size || pixelBytes > size)
-        return -1;
-    const std::unique_ptr<uchar[]> pixels(new uchar[pixelBytes]);
-    std::memcpy(pixels.get(), data.get() + (size - pixelBytes), pixelBytes);
-    return pixels[0];
+    struct stat status;
+    const off_t size = fstat(file, &status) == 0 ? status.st_size : -1;
+    void* mapped = size >= off_t(pixelBytes) && pixelBytes > 0
+                       ? mmap(nullptr, pixelBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                       : MAP_FAILED;
+    int first = -1;
+    if (mapped != MAP_FAILED) {
+        madvise(mapped, pixelBytes, MADV_HUGEPAGE);
+        auto* to = static_cast<uchar*>(mapped);
+        constexpr std::size_t piece = std::size_t(1) << 20;
+        const std::unique_ptr<uchar[]> buffer(new uchar[piece]);
+        const off_t from = size - off_t(pixelBytes);
+        std::size_t done = 0;
+        while (done < pixelBytes) {
+            const ssize_t n = pread(file, buffer.get(), std::min(piece, pixelBytes - done), from + off_t(done));
+            if (n <= 0)
+                break;
+            std::memcpy(to + done, buffer.get(), std::size_t(n));
+            done += std::size_t(n);
+        }
+        if (done == pixelBytes)
+            first = to[0];
+        munmap(mapped, pixelBytes);
+    }
+    ::close(file);
+    return first;
 }
 
 } // namespace raw

@@ -35,9 +35,9 @@ float star(const Buffer& picture, int x0, int y0, int x1, int y1, float sky, flo
 // memcpy of `bytes` bytes.
 void copy(void* to, const void* from, std::size_t bytes);
 
-// A file read whole into a new buffer, then its last `pixelBytes` bytes copied into another new
-// buffer, as the least an opening of a bitmap file that holds the file whole does. Gives the first
-// byte copied.
-int readAndCopy(const char* path, std::size_t pixelBytes);
+// The last `pixelBytes` bytes of a file read a megabyte at a time into one buffer and each piece
+// copied on into a new mapping of those bytes given large pages: the least an opening that reads a
+// bitmap's rows from the file into a large image does. Gives the first byte copied, -1 on failure.
+int readInPieces(const char* path, std::size_t pixelBytes);
 
 } // namespace raw

@@ -14,6 +14,10 @@
 
 #include <QBuffer>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/base/exceptions.h"
 #include "platform/pictures/large_image.h"
 #include "platform/pictures/picture_files.h"
@@ -537,24 +541,51 @@ bool storedHere(const Header& h)
            (h.infoSize == 40 || h.infoSize == 108 || h.infoSize == 124) && h.offBits >= h.tableEnd;
 }
 
-// `count` units of a row as the image holds them: bytes of an 8-bit row, pixels of the others.
+// Four pixels at a time in vector registers, whatever the build's optimisation: SSE2 is part of
+// every x86-64 processor. The last pixels of a row are stored one by one.
+std::uint32_t opaqueWord(const uchar* in)
+{
+    std::uint32_t word;
+    std::memcpy(&word, in, 4);
+    return 0xFF000000u | word;
+}
+
+// `count` units of a row as the image holds them: bytes of an 8-bit row, pixels of the others. A
+// pixel's word is read whole and its fourth byte replaced by the opaque alpha, so a 24-bit pixel
+// reads a byte of the next one: the last pixel of a row is taken byte by byte.
 void storeUnits(const uchar* in, uchar* out, qint64 count, std::uint32_t bits)
 {
     if (bits == 8) {
         std::memcpy(out, in, std::size_t(count));
-    } else if (bits == 24) {
-        auto* pixels = reinterpret_cast<QRgb*>(out);
-        for (qint64 x = 0; x < count; ++x)
+        return;
+    }
+    auto* pixels = reinterpret_cast<QRgb*>(out);
+    qint64 x = 0;
+    if (bits == 24) {
+#ifdef __SSE2__
+        for (; x + 5 <= count; x += 4) {
+            const uchar* p = in + 3 * x;
+            const __m128i words = _mm_setr_epi32(int(opaqueWord(p)), int(opaqueWord(p + 3)), int(opaqueWord(p + 6)),
+                                                 int(opaqueWord(p + 9)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + x), words);
+        }
+#endif
+        for (; x + 1 < count; ++x)
+            pixels[x] = opaqueWord(in + 3 * x);
+        for (; x < count; ++x)
             pixels[x] =
                 0xFF000000u | std::uint32_t(in[3 * x + 2]) << 16 | std::uint32_t(in[3 * x + 1]) << 8 | in[3 * x];
-    } else {
-        auto* pixels = reinterpret_cast<QRgb*>(out);
-        for (qint64 x = 0; x < count; ++x) {
-            std::uint32_t word;
-            std::memcpy(&word, in + 4 * x, 4);
-            pixels[x] = 0xFF000000u | word;
-        }
+        return;
     }
+#ifdef __SSE2__
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    for (; x + 4 <= count; x += 4) {
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + x), _mm_or_si128(words, opaque));
+    }
+#endif
+    for (; x < count; ++x)
+        pixels[x] = opaqueWord(in + 4 * x);
 }
 
 // A file of a layout stored here: Qt's reader decodes the headers over one row, so the image has
