@@ -1,8 +1,11 @@
 // Opening 24-megapixel BMP files through the window (24-bit, 32-bit and 8-bit pixels), each next
-// to a plain read of the file's pixel bytes a megabyte at a time, each piece copied on into a new
-// mapping given large pages (bench/raw_loops.cpp): the least an opening that reads the rows from the
-// file into its image does. Time, peak resident memory, and what stays resident after it, side by
-// side; the peak also counts in decoded pictures (the opened image's own bytes).
+// to two plain references (bench/raw_loops.cpp): the file's pixel bytes read a megabyte at a time,
+// each piece copied on into a new mapping given large pages, the least an opening that reads the rows
+// from the file into its image does; and the file read whole and its pixel bytes copied into a new
+// buffer, the least one that holds the file whole does. A 24-bit picture holds four bytes a pixel
+// where its file holds three, so its opening writes a third more than either reference copies.
+// Time, peak resident memory, and what stays resident after it, side by side; the peak also counts
+// in decoded pictures (the opened image's own bytes).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -76,16 +79,27 @@ void openThroughWindow(benchmark::State& state, const Field& field)
     form.reset();
 }
 
-void readInPieces(benchmark::State& state, const Field& field)
+// A plain reference over the field's file.
+void plainRead(benchmark::State& state, const Field& field, int (*read)(const char*, std::size_t))
 {
     const QByteArray path = QFile::encodeName(fieldPath(field));
     double peak = 0;
     for (auto _ : state) {
         const PeakGrowth growth;
-        benchmark::DoNotOptimize(raw::readInPieces(path.constData(), pixelBytes(field)));
+        benchmark::DoNotOptimize(read(path.constData(), pixelBytes(field)));
         peak = growth.megabytes();
     }
     state.counters["peak_MB"] = peak;
+}
+
+void readInPieces(benchmark::State& state, const Field& field)
+{
+    plainRead(state, field, raw::readInPieces);
+}
+
+void readAndCopy(benchmark::State& state, const Field& field)
+{
+    plainRead(state, field, raw::readAndCopy);
 }
 
 void registerAll()
@@ -94,7 +108,7 @@ void registerAll()
     const struct {
         const char* name;
         Open run;
-    } ways[] = {{"BM_Ouvrir", openThroughWindow}, {"BM_ReadInPieces", readInPieces}};
+    } ways[] = {{"BM_Ouvrir", openThroughWindow}, {"BM_ReadInPieces", readInPieces}, {"BM_ReadAndCopy", readAndCopy}};
     for (const Field& field : fields)
         for (const auto& way : ways)
             benchmark::RegisterBenchmark((std::string(way.name) + field.kind).c_str(), way.run, field)
@@ -124,9 +138,13 @@ int main(int argc, char** argv)
                             field.kind, ours["peak_MB"].value, ours["peak_MB"].value / decoded, limit["peak_MB"].value,
                             ours["resident_MB"].value);
         }
-        for (const Field& field : fields)
-            reporter.printRatio(("BMP open, " + std::string(field.kind) + " / read in pieces").c_str(),
-                                "BM_Ouvrir" + std::string(field.kind), "BM_ReadInPieces" + std::string(field.kind));
+        for (const Field& field : fields) {
+            const std::string ours = "BM_Ouvrir" + std::string(field.kind);
+            reporter.printRatio(("BMP open, " + std::string(field.kind) + " / read in pieces").c_str(), ours,
+                                "BM_ReadInPieces" + std::string(field.kind));
+            reporter.printRatio(("BMP open, " + std::string(field.kind) + " / read whole and copy").c_str(), ours,
+                                "BM_ReadAndCopy" + std::string(field.kind));
+        }
         for (const Field& field : fields) {
             auto& ours = reporter.counters["BM_Ouvrir" + std::string(field.kind)];
             auto& limit = reporter.counters["BM_ReadInPieces" + std::string(field.kind)];

@@ -162,4 +162,22 @@ int readInPieces(const char* path, std::size_t pixelBytes)
     return first;
 }
 
+int readAndCopy(const char* path, std::size_t pixelBytes)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return -1;
+    std::fseek(file, 0, SEEK_END);
+    const std::size_t size = std::size_t(std::ftell(file));
+    std::fseek(file, 0, SEEK_SET);
+    const std::unique_ptr<uchar[]> data(new uchar[size]);
+    const std::size_t read = std::fread(data.get(), 1, size, file);
+    std::fclose(file);
+    if (read != size || pixelBytes > size)
+        return -1;
+    const std::unique_ptr<uchar[]> pixels(new uchar[pixelBytes]);
+    std::memcpy(pixels.get(), data.get() + (size - pixelBytes), pixelBytes);
+    return pixels[0];
+}
+
 } // namespace raw

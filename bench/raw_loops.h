@@ -40,4 +40,8 @@ void copy(void* to, const void* from, std::size_t bytes);
 // bitmap's rows from the file into a large image does. Gives the first byte copied, -1 on failure.
 int readInPieces(const char* path, std::size_t pixelBytes);
 
+// A file read whole into a new buffer, then its last `pixelBytes` bytes copied into another new
+// buffer: the least an opening that holds the file whole does. Gives the first byte copied.
+int readAndCopy(const char* path, std::size_t pixelBytes);
+
 } // namespace raw
