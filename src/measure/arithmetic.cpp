@@ -9,8 +9,15 @@ namespace measure {
 
 void divideProfile(float* values, int from, int to, int divisor)
 {
+    if (from > to)
+        return;
+    // A zero divisor fails at the first entry; any other divides every entry in a loop of its own,
+    // each quotient taken in long double as the checked division takes it.
+    if (divisor == 0)
+        checkedDivide(values[from], divisor);
+    const long double by = divisor;
     for (int i = from; i <= to; ++i)
-        values[i] = static_cast<float>(checkedDivide(values[i], divisor));
+        values[i] = static_cast<float>(values[i] / by);
 }
 
 int profileDivisor(int a, int b)
