@@ -74,8 +74,11 @@ void TLineSeries::sync()
 
 int TLineSeries::addXY(double x, double y)
 {
+    // Profiles come in order of x: a point at or past the last one goes at the end without a search.
     const auto at =
-        std::upper_bound(points_.begin(), points_.end(), x, [](double v, const QPointF& p) { return v < p.x(); });
+        points_.empty() || x >= points_.back().x()
+            ? points_.end()
+            : std::upper_bound(points_.begin(), points_.end(), x, [](double v, const QPointF& p) { return v < p.x(); });
     const int index = static_cast<int>(at - points_.begin());
     points_.insert(at, QPointF(x, y));
     minX_ = std::min(minX_, x);
