@@ -2,7 +2,8 @@
 // the openings give (32-bit from a 24-bit BMP, 24-bit from a colour JPEG, 8-bit palette from an
 // 8-bit BMP, grey levels from a grey JPEG): the sky level, the profiles, the total integration and
 // the FWHM of boxes from 64 to 4000 pixels square, each next to a raw loop over the same buffer
-// (bench/raw_loops.cpp) and a memcpy of the box's rows. The box moves across the picture between
+// (bench/raw_loops.cpp) and a memcpy of the box's rows; the total integration and the FWHM also
+// next to that loop with a plain program's drawing of the star. The box moves across the picture between
 // iterations, so no side reads from a warm cache. Then the first star after an opening, whose
 // drawing needs a copy of the picture, next to one memcpy of the picture into a buffer in use.
 // Every time is a median of repetitions; the ratios and the nanoseconds per pixel come last.
@@ -152,6 +153,24 @@ void rawLoop(benchmark::State& state, const Kind& kind, int side, Step step)
     }
 }
 
+// The raw loop of a star and the drawing a plain program makes of it, on a copy of the picture
+// (8-bit ones as grey bytes): the total integration's text on a clear brush, the FWHM's on a box.
+void plainDrawing(benchmark::State& state, const Kind& kind, int side, Step step)
+{
+    const QImage image = prepared(kind, side, step).pic->bitmap()->image();
+    int table[256];
+    const raw::Buffer buffer = raw::bufferOf(image, table);
+    QImage canvas = image.depth() == 8 ? image.convertToFormat(QImage::Format_Grayscale8) : image.copy();
+    std::vector<float> col(starfield::width), row(starfield::height);
+    const bool fwhm = step == Step::Fwhm;
+    int n = 0;
+    for (auto _ : state) {
+        const QPoint at = corner(n++, side);
+        benchmark::DoNotOptimize(raw::drawnStar(buffer, at.x(), at.y(), at.x() + side - 1, at.y() + side - 1, sky,
+                                                col.data(), row.data(), canvas, fwhm ? 1 : 2, fwhm));
+    }
+}
+
 // A memcpy of the box's rows into a buffer in use.
 void memcpyBox(benchmark::State& state, const Kind& kind, int side)
 {
@@ -206,10 +225,12 @@ const struct {
     const char* name;
     Step step;
     const char* limit;
-} steps[] = {{"Sky", Step::Sky, "RawSky"},
-             {"Profiles", Step::Profiles, "RawProfiles"},
-             {"TotalIntegration", Step::TotalIntegration, "RawTotalIntegration"},
-             {"Fwhm", Step::Fwhm, "RawFwhm"}};
+    // The raw loop with a plain program's drawing, for the steps that draw.
+    const char* plain;
+} steps[] = {{"Sky", Step::Sky, "RawSky", nullptr},
+             {"Profiles", Step::Profiles, "RawProfiles", nullptr},
+             {"TotalIntegration", Step::TotalIntegration, "RawTotalIntegration", "PlainTotalIntegration"},
+             {"Fwhm", Step::Fwhm, "RawFwhm", "PlainFwhm"}};
 
 std::string name(const std::string& what, const Kind& kind, int side = 0)
 {
@@ -231,6 +252,11 @@ void registerAll()
             for (const auto& s : steps)
                 configure(benchmark::RegisterBenchmark(name(s.limit, kind, side).c_str(), rawLoop, kind, side, s.step),
                           0.1);
+            for (const auto& s : steps)
+                if (s.plain)
+                    configure(benchmark::RegisterBenchmark(name(s.plain, kind, side).c_str(), plainDrawing, kind, side,
+                                                           s.step),
+                              0.1);
             configure(benchmark::RegisterBenchmark(name("Memcpy", kind, side).c_str(), memcpyBox, kind, side), 0.1);
         }
     for (const Kind& kind : kinds) {
@@ -277,6 +303,14 @@ int main(int argc, char** argv)
                     reporter.printRatio(
                         (std::string(s.name) + ", " + kind.name + " " + std::to_string(side) + "^2 / raw loop").c_str(),
                         name(s.name, kind, side), name(s.limit, kind, side));
+        for (const Kind& kind : kinds)
+            for (int side : sides)
+                for (const auto& s : steps)
+                    if (s.plain)
+                        reporter.printRatio((std::string(s.name) + ", " + kind.name + " " + std::to_string(side) +
+                                             "^2 / raw loop and a plain drawing")
+                                                .c_str(),
+                                            name(s.name, kind, side), name(s.plain, kind, side));
         for (const Kind& kind : kinds) {
             reporter.printRatio(
                 ("first total integration, " + std::string(kind.name) + " / memcpy of the picture").c_str(),

@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFontMetrics>
+#include <QPainter>
+
 namespace raw {
 
 namespace {
@@ -121,6 +124,34 @@ float star(const Buffer& picture, int x0, int y0, int x1, int y1, float sky, flo
     for (int x = x0; x <= x1; ++x)
         if (col[x] > level)
             total += col[x];
+    return total;
+}
+
+float drawnStar(const Buffer& picture, int x0, int y0, int x1, int y1, float sky, float* col, float* row,
+                QImage& canvas, int decimals, bool opaque)
+{
+    const float total = star(picture, x0, y0, x1, y1, sky, col, row);
+    int peak = x0;
+    for (int x = x0; x <= x1; ++x)
+        if (col[x] > col[peak])
+            peak = x;
+    const QString text = QString::number(total / 10000.0, 'f', decimals);
+    static const QFont font = [] {
+        QFont f(QStringLiteral("Liberation Sans Narrow"));
+        f.setPixelSize(11);
+        f.setStyleStrategy(QFont::NoAntialias);
+        return f;
+    }();
+    QPainter painter(&canvas);
+    painter.setFont(font);
+    const QPoint corner(x1 - 1, y1 - 1);
+    const QFontMetrics metrics = painter.fontMetrics();
+    if (opaque)
+        painter.fillRect(QRect(corner, QSize(metrics.horizontalAdvance(text), metrics.height())), Qt::white);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(corner.x(), corner.y() + metrics.ascent()), text);
+    painter.setPen(Qt::yellow);
+    painter.drawLine(QPoint(peak, y0 + (y1 - y0) / 2), corner);
     return total;
 }
 

@@ -32,6 +32,13 @@ void profiles(const Buffer& picture, int x0, int y0, int x1, int y1, float* col,
 // halfway between the sky and that maximum: a star's whole arithmetic.
 float star(const Buffer& picture, int x0, int y0, int x1, int y1, float sky, float* col, float* row);
 
+// What a plain program shows of a star on a picture of the same format (an 8-bit one as grey
+// bytes, the 8-bit format a painter draws on): the star's arithmetic, its total / 10000 as a text
+// of `decimals` decimals drawn with QPainter::drawText at (x1 - 1, y1 - 1), on a white box when
+// `opaque`, and a yellow line from the peak column at the box's middle row to that corner.
+float drawnStar(const Buffer& picture, int x0, int y0, int x1, int y1, float sky, float* col, float* row,
+                QImage& canvas, int decimals, bool opaque);
+
 // memcpy of `bytes` bytes.
 void copy(void* to, const void* from, std::size_t bytes);
 

@@ -4,9 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include <QFontMetrics>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include "platform/base/exceptions.h"
+#include "platform/base/font.h"
 #include "platform/pictures/bmp.h"
 #include "platform/pictures/image_pixels.h"
 #include "platform/pictures/jpeg.h"
@@ -348,6 +351,69 @@ TEST(Drawing, TextsOneAfterAnotherOnOneCanvasDrawAsEachOnACanvasOfItsOwn)
                     ASSERT_EQ(one.pixel(x, y), own.pixel(x, y)) << x << "," << y;
         }
     }
+}
+
+TEST(Drawing, NumberTextsDrawPixelForPixelAsAPainterLaysThemOut)
+{
+    // Every ordered pair of the characters of number texts (kerning moves a glyph by its
+    // neighbour), then texts the measurements write, each on the picture as it was.
+    const QString characters = QStringLiteral("0123456789,.-");
+    std::vector<QString> texts;
+    for (const QChar a : characters)
+        for (const QChar b : characters)
+            texts.push_back(QString(a) + b);
+    for (const char* t : {"0,02", "-1,0", "12345,67", "3.0", "-0.15", "1", "98765432,10", "7-7..,,", "11,1"})
+        texts.push_back(QString::fromLatin1(t));
+    QFont font = layoutFont();
+    font.setStyleStrategy(QFont::NoAntialias);
+    const QFontMetrics metrics(font);
+
+    const int width = 72, height = 18;
+    QImage rgb32(width, height, QImage::Format_RGB32), palette(width, height, QImage::Format_Indexed8),
+        grey(width, height, QImage::Format_Grayscale8);
+    palette.setColorTable(palette16);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            rgb32.setPixel(x, y, gradient(x, y) | 0xFF000000u);
+            palette.scanLine(y)[x] = uchar((x + 3 * y) % 16);
+            grey.scanLine(y)[x] = uchar(x * 3 + y);
+        }
+    const QImage pictures[] = {rgb32, rgb32.convertToFormat(QImage::Format_RGB888), palette, grey};
+    const QPoint at(3, 2);
+    for (const QImage& picture : pictures)
+        for (const bool solid : {true, false}) {
+            SCOPED_TRACE(picture.format());
+            SCOPED_TRACE(solid ? "opaque brush" : "clear brush");
+            // One canvas for every text, as a picture keeps its canvas from star to star.
+            TBitmap bitmap;
+            if (!solid) {
+                bitmap.canvas()->setFontColor(Qt::white);
+                bitmap.canvas()->setBrushStyle(TCanvas::BrushStyle::Clear);
+            }
+            for (const QString& text : texts) {
+                SCOPED_TRACE(text.toStdString());
+                bitmap.setImage(picture);
+                bitmap.canvas()->textOut(at.x(), at.y(), text);
+                QImage expected = picture.convertToFormat(QImage::Format_RGB32);
+                {
+                    QPainter painter(&expected);
+                    painter.setRenderHint(QPainter::TextAntialiasing, false);
+                    painter.setFont(font);
+                    if (solid)
+                        painter.fillRect(QRect(at, QSize(metrics.horizontalAdvance(text), metrics.height())),
+                                         Qt::white);
+                    painter.setPen(solid ? Qt::black : Qt::white);
+                    painter.drawText(QPoint(at.x(), at.y() + metrics.ascent()), text);
+                }
+                int ink = 0;
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        ASSERT_EQ(bitmap.pixel(x, y), colorValue(expected.pixel(x, y))) << x << "," << y;
+                        ink += expected.pixel(x, y) == (solid ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+                    }
+                EXPECT_GT(ink, 0) << "the glyphs show";
+            }
+        }
 }
 
 TEST(Drawing, WithoutMemoryForItsCopyABitmapRaisesAndStaysAsItWas)

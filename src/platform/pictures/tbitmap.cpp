@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include <QGlyphRun>
 #include <QPainter>
 
 #include "platform/base/exceptions.h"
@@ -81,6 +82,17 @@ void mergeRepeats(QImage& image, const QList<QRgb>& table, const std::bitset<256
         mapBytes(image, map);
 }
 
+// The characters of number texts, in the order of the glyph tables; -1 for any other.
+constexpr char16_t numberCharacters[] = u"0123456789,.-";
+
+int numberSlot(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    return u == u',' ? 10 : u == u'.' ? 11 : u == u'-' ? 12 : -1;
+}
+
 } // namespace
 
 void TBitmap::setImage(const QImage& image)
@@ -88,6 +100,18 @@ void TBitmap::setImage(const QImage& image)
     image_ = image;
     spareKnown_ = false;
     spareExact_ = false;
+    byteColoursKnown_ = false;
+}
+
+const std::array<QRgb, 256>& TBitmap::byteColours()
+{
+    if (!byteColoursKnown_) {
+        const std::array<int, 256> values = byteValues(image_);
+        for (int i = 0; i < 256; ++i)
+            byteColours_[i] = qRgb(values[i] & 255, (values[i] >> 8) & 255, values[i] >> 16);
+        byteColoursKnown_ = true;
+    }
+    return byteColours_;
 }
 
 void TBitmap::loadFromFile(const QString& path)
@@ -106,6 +130,7 @@ QImage& TBitmap::ownImage()
         if (copy.isNull())
             throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));
         image_ = std::move(copy);
+        byteColoursKnown_ = false;
     }
     return image_;
 }
@@ -138,7 +163,7 @@ bool TBitmap::storeBytes(const std::vector<QRgb>& colours, const std::vector<Byt
         for (int i = 0; i < 256; ++i)
             spare[std::size_t(i)] = i < range.smallest || i > range.largest;
     }
-    std::vector<uchar> index(colours.size());
+    std::array<uchar, 256> index;
     std::bitset<256> taken;
     for (std::size_t c = 0; c < colours.size(); ++c) {
         int at = placeColour(table, spare, colours[c]);
@@ -150,15 +175,20 @@ bool TBitmap::storeBytes(const std::vector<QRgb>& colours, const std::vector<Byt
             exact = true;
             at = placeColour(table, spare, colours[c]);
         }
+        // Distinct colours take distinct entries, so at most 256 find one.
         if (at < 0)
             return false;
         taken.set(std::size_t(at));
         index[c] = uchar(at);
     }
-    if (copied)
+    if (copied) {
         image_ = std::move(copy);
-    if (table != image_.colorTable())
+        byteColoursKnown_ = false;
+    }
+    if (table != image_.colorTable()) {
         image_.setColorTable(table);
+        byteColoursKnown_ = false;
+    }
     spare_ = spare;
     spareKnown_ = true;
     spareExact_ = exact;
@@ -172,10 +202,7 @@ bool TBitmap::storeBytes(const std::vector<QRgb>& colours, const std::vector<Byt
 bool TBitmap::paintBytes(const QRect& area, const std::function<void(QPainter&)>& paint)
 {
     // The area as a 32-bit copy of the whole image would show it, painted the same way.
-    const std::array<int, 256> values = byteValues(image_);
-    std::array<QRgb, 256> colours;
-    for (int i = 0; i < 256; ++i)
-        colours[i] = qRgb(values[i] & 255, (values[i] >> 8) & 255, values[i] >> 16);
+    const std::array<QRgb, 256>& colours = byteColours();
     QImage part(area.size(), QImage::Format_RGB32);
     for (int y = 0; y < area.height(); ++y) {
         const uchar* in = image_.constScanLine(area.top() + y) + area.left();
@@ -188,8 +215,10 @@ bool TBitmap::paintBytes(const QRect& area, const std::function<void(QPainter&)>
         painter.translate(-area.topLeft());
         paint(painter);
     }
-    std::vector<QRgb> drawn;
-    std::vector<ByteStore> stores;
+    std::vector<QRgb>& drawn = drawn_;
+    std::vector<ByteStore>& stores = stores_;
+    drawn.clear();
+    stores.clear();
     // A drawing paints runs of few colours: the last one's place is kept at hand.
     int last = -1;
     for (int y = 0; y < area.height(); ++y) {
@@ -235,12 +264,13 @@ void TBitmap::setPixels(const std::vector<QPoint>& points, QRgb colour)
     const QRgb opaque = qRgb(qRed(colour), qGreen(colour), qBlue(colour));
     if (holdsBytes(image_)) {
         // A pixel that already reads as the colour keeps its byte.
-        const std::array<int, 256> values = byteValues(image_);
-        std::vector<ByteStore> stores;
+        const std::array<QRgb, 256>& colours = byteColours();
+        stores_.clear();
         for (const QPoint& p : points)
-            if (values[image_.constScanLine(p.y())[p.x()]] != colorValue(opaque))
-                stores.push_back({p, 0});
-        if (storeBytes({opaque}, stores))
+            if (colours[image_.constScanLine(p.y())[p.x()]] != opaque)
+                stores_.push_back({p, 0});
+        drawn_.assign(1, opaque);
+        if (storeBytes(drawn_, stores_))
             return;
     }
     QImage& image = ownImage();
@@ -274,16 +304,68 @@ void TCanvas::textOut(int x, int y, const QString& text)
         const QRect ink = measured.ink->translated(x, y + metrics.ascent()).adjusted(-1, -1, 1, 1);
         area = solid ? ink | box : ink;
     }
+    // A number text needs no layout of its own: its glyphs stand at the sums of their advances.
+    const bool glyphs = numberRun(font, text);
     owner_.paint(area, [&](QPainter& painter) {
         painter.setRenderHint(QPainter::TextAntialiasing, false);
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setFont(font);
         if (solid)
             painter.fillRect(box, brushColor_);
         painter.setPen(fontColor_);
-        painter.drawText(QPoint(x, y + metrics.ascent()), text);
+        const QPoint baseline(x, y + metrics.ascent());
+        if (glyphs) {
+            QGlyphRun run;
+            run.setRawFont(glyphs_->font);
+            run.setGlyphIndexes(runIndexes_);
+            run.setPositions(runPositions_);
+            painter.drawGlyphRun(baseline, run);
+        } else {
+            painter.setFont(font);
+            painter.drawText(baseline, text);
+        }
     });
     owner_.changed();
+}
+
+bool TCanvas::numberRun(const QFont& font, const QString& text)
+{
+    if (!glyphs_) {
+        NumberGlyphs& g = glyphs_.emplace();
+        g.font = QRawFont::fromFont(font);
+        const QString all = QString::fromUtf16(numberCharacters);
+        int count = int(g.index.size());
+        // A character the font lacks leaves its texts to the layout.
+        if (!g.font.isValid() ||
+            !g.font.glyphIndexesForChars(all.constData(), int(all.size()), g.index.data(), &count) ||
+            count != int(all.size()) || std::find(g.index.begin(), g.index.end(), 0u) != g.index.end()) {
+            g.font = QRawFont();
+        } else {
+            for (std::size_t i = 0; i < g.index.size(); ++i)
+                for (std::size_t j = 0; j < g.index.size(); ++j) {
+                    const quint32 two[] = {g.index[i], g.index[j]};
+                    QPointF kerned[2];
+                    g.font.advancesForGlyphIndexes(two, kerned, 2, QRawFont::KernedAdvances);
+                    g.pair[i][j] = kerned[0].x();
+                }
+        }
+    }
+    if (!glyphs_->font.isValid())
+        return false;
+    runIndexes_.resize(text.size());
+    runPositions_.resize(text.size());
+    qreal pen = 0;
+    int previous = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int slot = numberSlot(text[i]);
+        if (slot < 0)
+            return false;
+        if (previous >= 0)
+            pen += glyphs_->pair[std::size_t(previous)][std::size_t(slot)];
+        runIndexes_[i] = glyphs_->index[std::size_t(slot)];
+        runPositions_[i] = QPointF(pen, 0);
+        previous = slot;
+    }
+    return true;
 }
 
 void TCanvas::lineTo(int x, int y)
@@ -298,7 +380,8 @@ void TCanvas::lineTo(int x, int y)
     const int dy = -std::abs(y - from.y()), sy = from.y() < y ? 1 : -1;
     int err = dx + dy;
     int cx = from.x(), cy = from.y();
-    std::vector<QPoint> points;
+    std::vector<QPoint>& points = linePoints_;
+    points.clear();
     while (cx != x || cy != y) {
         if (cx >= 0 && cy >= 0 && cx < owner_.width() && cy < owner_.height())
             points.emplace_back(cx, cy);

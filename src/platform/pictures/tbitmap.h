@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QRawFont>
 #include <QRect>
 #include <QString>
 
@@ -55,6 +57,8 @@ private:
     QColor brushColor_ = Qt::white;
     QColor penColor_ = Qt::black;
     QPoint penPos_;
+    // The points of the last line, kept so a line needs no new memory.
+    std::vector<QPoint> linePoints_;
     // Made at the first text and kept, so later texts find its glyphs without a font lookup.
     std::optional<QFont> font_;
     // What the font gives a text, each taken at its first need: every measure lays the text out
@@ -65,6 +69,21 @@ private:
         std::optional<QRect> ink;
     };
     QHash<QString, TextMeasures> measures_;
+    // The glyph of each character of number texts and its advance before each other one (kerning
+    // is pairwise), taken once from the font: a text made of them alone is drawn from
+    // these, pixel for pixel as a laid-out text.
+    struct NumberGlyphs {
+        QRawFont font;
+        std::array<quint32, 13> index{};
+        // The advance of glyph a when glyph b follows it: pair[a][b].
+        std::array<std::array<qreal, 13>, 13> pair{};
+    };
+    std::optional<NumberGlyphs> glyphs_;
+    // The glyphs of the last text made of them and their pen positions from its start.
+    QList<quint32> runIndexes_;
+    QList<QPointF> runPositions_;
+    // Fills the two lists for `text`; false when a character of it is not one of the number glyphs.
+    bool numberRun(const QFont& font, const QString& text);
 };
 
 // A bitmap: a QImage (implicitly shared, so copies share pixels until one is drawn on) and its canvas.
@@ -128,6 +147,8 @@ private:
     // own (a copy when they are shared or grey); false, the image as it was, when a colour finds
     // no entry.
     bool storeBytes(const std::vector<QRgb>& colours, const std::vector<ByteStore>& stores);
+    // The 32-bit colour each byte of an 8-bit image reads as, made once per colour table.
+    const std::array<QRgb, 256>& byteColours();
 
     QImage image_;
     // For an 8-bit palette image of pixels of its own: entries that no pixel holds and no drawing
@@ -136,6 +157,11 @@ private:
     std::bitset<256> spare_;
     bool spareKnown_ = false;
     bool spareExact_ = false;
+    std::array<QRgb, 256> byteColours_{};
+    bool byteColoursKnown_ = false;
+    // The colours and the stores of the last 8-bit drawing, kept so a drawing needs no new memory.
+    std::vector<QRgb> drawn_;
+    std::vector<ByteStore> stores_;
     TCanvas canvas_;
     std::function<void()> onChange_;
 };
