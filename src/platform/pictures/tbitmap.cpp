@@ -35,6 +35,17 @@ void storePixel(QImage& image, int x, int y, QRgb colour)
     }
 }
 
+// A line's pixels lie on as many rows as it is long, each most likely out of the cache: every
+// load is asked for at once, so the misses overlap rather than follow one another.
+void prefetchPixels(const QImage& image, const std::vector<QPoint>& points)
+{
+    const uchar* bits = image.constBits();
+    const qsizetype stride = image.bytesPerLine();
+    const int bytes = image.depth() / 8;
+    for (const QPoint& p : points)
+        __builtin_prefetch(bits + qsizetype(p.y()) * stride + qsizetype(p.x()) * bytes);
+}
+
 bool holdsBytes(const QImage& image)
 {
     return image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Grayscale8;
@@ -262,6 +273,7 @@ void TBitmap::setPixels(const std::vector<QPoint>& points, QRgb colour)
     if (points.empty())
         return;
     const QRgb opaque = qRgb(qRed(colour), qGreen(colour), qBlue(colour));
+    prefetchPixels(image_, points);
     if (holdsBytes(image_)) {
         // A pixel that already reads as the colour keeps its byte.
         const std::array<QRgb, 256>& colours = byteColours();
