@@ -22,6 +22,15 @@
 class QPainter;
 class TBitmap;
 
+// The glyph of each character of number texts and its advance before each other one, as a
+// canvas takes them from its font.
+struct NumberGlyphs {
+    QRawFont font;
+    std::array<quint32, 13> index{};
+    // The advance of glyph a when glyph b follows it: pair[a][b].
+    std::array<std::array<qreal, 13>, 13> pair{};
+};
+
 // The drawing surface of a bitmap. Its settings (font colour, brush, pen and pen position) belong
 // to the bitmap and survive loading a new image into it.
 class TCanvas {
@@ -72,12 +81,6 @@ private:
     // The glyph of each character of number texts and its advance before each other one (kerning
     // is pairwise), taken once from the font: a text made of them alone is drawn from
     // these, pixel for pixel as a laid-out text.
-    struct NumberGlyphs {
-        QRawFont font;
-        std::array<quint32, 13> index{};
-        // The advance of glyph a when glyph b follows it: pair[a][b].
-        std::array<std::array<qreal, 13>, 13> pair{};
-    };
     std::optional<NumberGlyphs> glyphs_;
     // The glyphs of the last text made of them and their pen positions from its start.
     QList<quint32> runIndexes_;
