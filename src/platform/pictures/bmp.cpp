@@ -541,8 +541,7 @@ bool storedHere(const Header& h)
            (h.infoSize == 40 || h.infoSize == 108 || h.infoSize == 124) && h.offBits >= h.tableEnd;
 }
 
-// Four pixels at a time in vector registers, whatever the build's optimisation: SSE2 is part of
-// every x86-64 processor. The last pixels of a row are stored one by one.
+// The four bytes at `in` as one word, its top byte the opaque alpha.
 std::uint32_t opaqueWord(const uchar* in)
 {
     std::uint32_t word;
@@ -550,9 +549,11 @@ std::uint32_t opaqueWord(const uchar* in)
     return 0xFF000000u | word;
 }
 
-// `count` units of a row as the image holds them: bytes of an 8-bit row, pixels of the others. A
-// pixel's word is read whole and its fourth byte replaced by the opaque alpha, so a 24-bit pixel
-// reads a byte of the next one: the last pixel of a row is taken byte by byte.
+// `count` units of a row as the image holds them: bytes of an 8-bit row, pixels of the others,
+// four at a time in vector registers whatever the build's optimisation (SSE2 is part of every
+// x86-64 processor). A pixel's word is read whole and its fourth byte replaced by the opaque
+// alpha, so a 24-bit pixel reads a byte of the next one: the last pixel of a row is taken byte by
+// byte.
 void storeUnits(const uchar* in, uchar* out, qint64 count, std::uint32_t bits)
 {
     if (bits == 8) {

@@ -25,6 +25,15 @@ std::array<int, 256> byteValues(const QImage& image)
     return values;
 }
 
+std::array<QRgb, 256> byteColourTable(const QImage& image)
+{
+    const std::array<int, 256> values = byteValues(image);
+    std::array<QRgb, 256> colours;
+    for (int i = 0; i < 256; ++i)
+        colours[i] = qRgb(values[i] & 255, (values[i] >> 8) & 255, values[i] >> 16);
+    return colours;
+}
+
 ImagePixels::ImagePixels(const QImage& image)
     : image_(&image), bits_(image.constBits()), stride_(image.bytesPerLine()), width_(image.width()),
       height_(image.height()), layout_(Layout::Other), values_(byteValues(image))

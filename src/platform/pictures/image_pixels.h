@@ -113,3 +113,5 @@ private:
 // What each byte of an 8-bit palette or grey image reads as; an index past the colour table reads
 // as black. Empty for any other format.
 std::array<int, 256> byteValues(const QImage& image);
+// The same values as the opaque 32-bit colours each byte reads as.
+std::array<QRgb, 256> byteColourTable(const QImage& image);

@@ -90,10 +90,7 @@ void copyRows(const QImage& from, QImage& to)
 // Each byte turned into the 32-bit colour it reads as.
 void expandBytes(const QImage& from, QImage& to)
 {
-    const std::array<int, 256> values = byteValues(from);
-    std::array<QRgb, 256> colours;
-    for (int i = 0; i < 256; ++i)
-        colours[i] = qRgb(values[i] & 255, (values[i] >> 8) & 255, values[i] >> 16);
+    const std::array<QRgb, 256> colours = byteColourTable(from);
     const int width = from.width();
     for (int y = 0; y < from.height(); ++y) {
         const uchar* in = from.constScanLine(y);

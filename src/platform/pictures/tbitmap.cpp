@@ -117,9 +117,7 @@ void TBitmap::setImage(const QImage& image)
 const std::array<QRgb, 256>& TBitmap::byteColours()
 {
     if (!byteColoursKnown_) {
-        const std::array<int, 256> values = byteValues(image_);
-        for (int i = 0; i < 256; ++i)
-            byteColours_[i] = qRgb(values[i] & 255, (values[i] >> 8) & 255, values[i] >> 16);
+        byteColours_ = byteColourTable(image_);
         byteColoursKnown_ = true;
     }
     return byteColours_;
@@ -139,7 +137,7 @@ QImage& TBitmap::ownImage()
     if (!drawable || !image_.isDetached()) {
         QImage copy = largeDrawableCopy(image_);
         if (copy.isNull())
-            throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));
+            throw EOutOfResources(outOfMemoryText());
         image_ = std::move(copy);
         byteColoursKnown_ = false;
     }
@@ -158,7 +156,7 @@ bool TBitmap::storeBytes(const std::vector<QRgb>& colours, const std::vector<Byt
     if (copied) {
         copy = largeByteCopy(image_, range);
         if (copy.isNull())
-            throw EOutOfResources(QStringLiteral("Mémoire insuffisante"));
+            throw EOutOfResources(outOfMemoryText());
     } else if (!spareKnown_) {
         range = byteRange(image_);
     }
