@@ -103,6 +103,15 @@ QByteArray colourTable(const QList<QRgb>& palette, int entryBytes)
     return table;
 }
 
+// Every row of the picture, bottom row first, as a file stores them.
+QByteArray bottomUpRows(int bits, int width, int height, const std::function<std::uint32_t(int, int)>& value)
+{
+    QByteArray pixels;
+    for (int y = height - 1; y >= 0; --y)
+        pixels += rowBits(bits, width, y, value);
+    return pixels;
+}
+
 // The 14-byte file header of a file whose info header of infoSize bytes is followed by table and pixels.
 QByteArray bmpFileHeader(std::uint32_t infoSize, const QByteArray& table, const QByteArray& pixels)
 {
@@ -137,12 +146,9 @@ QByteArray windowsBmp(int bits, std::uint32_t compression, int width, int height
 QByteArray bmpFile(int bits, BmpCompression compression, int width, int height, const QList<QRgb>& palette,
                    const std::function<std::uint32_t(int, int)>& value)
 {
-    QByteArray pixels;
-    if (compression == BmpCompression::Rle8 || compression == BmpCompression::Rle4)
-        pixels = rleRows(bits, width, height, value);
-    else
-        for (int y = height - 1; y >= 0; --y)
-            pixels += rowBits(bits, width, y, value);
+    const QByteArray pixels = compression == BmpCompression::Rle8 || compression == BmpCompression::Rle4
+                                  ? rleRows(bits, width, height, value)
+                                  : bottomUpRows(bits, width, height, value);
 
     QByteArray table = colourTable(palette, 4);
     if (compression == BmpCompression::BitFields) {
@@ -163,19 +169,15 @@ QByteArray rleBmpFile(int bits, int width, int height, const QList<QRgb>& palett
 QByteArray bitFieldsBmpFile(int bits, int width, int height, std::uint32_t red, std::uint32_t green, std::uint32_t blue,
                             const std::function<std::uint32_t(int, int)>& value)
 {
-    QByteArray masks, pixels;
+    QByteArray masks;
     put32(masks, red), put32(masks, green), put32(masks, blue);
-    for (int y = height - 1; y >= 0; --y)
-        pixels += rowBits(bits, width, y, value);
-    return windowsBmp(bits, 3, width, height, 0, masks, pixels);
+    return windowsBmp(bits, 3, width, height, 0, masks, bottomUpRows(bits, width, height, value));
 }
 
 QByteArray os2BmpFile(int bits, int width, int height, const QList<QRgb>& palette,
                       const std::function<std::uint32_t(int, int)>& value)
 {
-    QByteArray table = colourTable(palette, 3), pixels;
-    for (int y = height - 1; y >= 0; --y)
-        pixels += rowBits(bits, width, y, value);
+    const QByteArray table = colourTable(palette, 3), pixels = bottomUpRows(bits, width, height, value);
     QByteArray file = bmpFileHeader(12, table, pixels);
     put32(file, 12);
     put16(file, std::uint32_t(width));
