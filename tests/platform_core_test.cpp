@@ -47,6 +47,10 @@ TEST(FormatFloat, RoundsFromEighteenDigitsHalfAwayFromZero)
         {"0.0", 9.96L, "10.0", "carry into a new digit"},
         {"0.00", 0.999L, "1.00", "carry through the decimals"},
         {"0.0", 123456789.0L, "123456789.0", "large value"},
+        {"0.00", 1e20L, "100000000000000000000.00", "more whole digits than the eighteen written"},
+        {"0.0", 0.06L, "0.1", "the first digit lies past the kept ones and rounds up"},
+        {"0.0", 0.004L, "0.0", "every digit lies past the kept ones"},
+        {"0", 2.5L, "3", "no decimals"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatFloat(QString::fromLatin1(c.pattern), c.value), QString::fromLatin1(c.expected)) << c.why;

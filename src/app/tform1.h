@@ -118,6 +118,8 @@ private:
     // The result's text at (xfin - 1, yfin - 1) and the yellow line to it from the star's column
     // on the box's middle row, with the canvas's own font and brush.
     void drawLeader(TCanvas& canvas, const measure::Star& star, const QString& text);
+    // Asks memory for the pixels drawLeader will draw on, which the sums did not read.
+    void prefetchLeader(TCanvas& canvas, const measure::Star& star, const QString& text);
 };
 
 // Hands an address to the desktop's browser; true when it was accepted.

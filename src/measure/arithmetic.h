@@ -25,6 +25,28 @@ template <class Pixel, class T, class F> T foldRow(Pixel& pixel, int y, int x0, 
         return f(PixelByPixel<Pixel>{pixel, y}, x0, x1, state);
 }
 
+// Rows of a box asked of memory ahead of the row a sum adds, by readers that can ask: enough to
+// cover a memory access with the additions of the rows between.
+inline constexpr int rowsAhead = 8;
+
+template <class Pixel> void prefetchRow(Pixel& pixel, int y, int x0, int x1)
+{
+    if constexpr (requires { pixel.prefetchRow(y, x0, x1); })
+        pixel.prefetchRow(y, x0, x1);
+}
+
+// Visits the rows y0 to y1 in order, each once its row `rowsAhead` further down is asked for.
+template <class Pixel, class F> void forRowsAhead(Pixel& pixel, int x0, int y0, int x1, int y1, F&& f)
+{
+    for (int y = y0; y <= y1 && y - y0 < rowsAhead; ++y)
+        prefetchRow(pixel, y, x0, x1);
+    for (int y = y0; y <= y1; ++y) {
+        if (y1 - y >= rowsAhead)
+            prefetchRow(pixel, y + rowsAhead, x0, x1);
+        f(y);
+    }
+}
+
 // The running sums of one run. They take and give their sums by value and are kept out of line,
 // so each loop has its sums in registers of its own: nothing it reads or writes can alias them, and
 // no call in the loop over another kind of run makes them live in memory.
@@ -52,19 +74,21 @@ template <class Pixel> void addProfileSums(Pixel&& pixel, int x0, int y0, int x1
 {
     if (x1 < x0)
         return;
-    for (int y = y0; y <= y1; ++y)
+    forRowsAhead(pixel, x0, y0, x1, y1, [&](int y) {
         row[y] = foldRow(pixel, y, x0, x1, row[y], [col](auto values, int from, int to, float sum) {
             return addRun(values, from, to, col, sum);
         });
+    });
 }
 
 // The running sum of the box in reading order (rows outside, columns inside).
 template <class Pixel> float boxSum(Pixel&& pixel, int x0, int y0, int x1, int y1)
 {
     float sum = 0;
-    for (int y = y0; y <= y1; ++y)
+    forRowsAhead(pixel, x0, y0, x1, y1, [&](int y) {
         sum = foldRow(pixel, y, x0, x1, sum,
                       [](auto values, int from, int to, float running) { return addRun(values, from, to, running); });
+    });
     return sum;
 }
 

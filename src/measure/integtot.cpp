@@ -10,15 +10,17 @@ void TForm1::integtot()
     demimax = star.demimax;
     const float total = measure::totalAbove(profcol, xdeb, xfin, demimax);
     const long double result = total / 10000.0L;
-    bar->setPanelText(panel::total, formatFloat(QStringLiteral("0.0"), result));
-
     const QString text = formatFloat(QStringLiteral("0.00"), result);
+    // The drawing's pixels arrive while the panel and the table take the result.
+    TCanvas& canvas = *imglegende->canvas();
+    prefetchLeader(canvas, star, text);
+
+    bar->setPanelText(panel::total, formatFloat(QStringLiteral("0.0"), result));
     recordStar(star, text);
     // The new row and the four before it head the scrolling part of the table.
     if (nbmes > 4)
         gril->setTopRow(nbmes - 4);
 
-    TCanvas& canvas = *imglegende->canvas();
     canvas.setBrushStyle(TCanvas::BrushStyle::Clear);
     drawLeader(canvas, star, text);
 }

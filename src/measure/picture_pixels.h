@@ -27,6 +27,8 @@ public:
         return pixels().foldRuns(y, x0, x1, state, f);
     }
 
+    void prefetchRow(int y, int x0, int x1) { pixels().prefetchRow(y, x0, x1); }
+
 private:
     const ImagePixels& pixels()
     {

@@ -28,3 +28,9 @@ void TForm1::drawLeader(TCanvas& canvas, const measure::Star& star, const QStrin
     canvas.setPenColor(Qt::yellow);
     canvas.lineTo(xfin - 1, yfin - 1);
 }
+
+void TForm1::prefetchLeader(TCanvas& canvas, const measure::Star& star, const QString& text)
+{
+    canvas.prefetchTextOut(xfin - 1, yfin - 1, text);
+    canvas.prefetchLine({star.column, measure::middleRow(ydeb, yfin)}, {xfin - 1, yfin - 1});
+}

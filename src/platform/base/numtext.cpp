@@ -1,8 +1,10 @@
 #include "platform/base/numtext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 #include <QLocale>
 
@@ -17,40 +19,41 @@ int decimalsOf(const QString& pattern)
 }
 
 // The value's digits as an integer text scaled by 10^decimals, rounded half away from zero from the
-// 18 significant digits the value is first written with.
-QString scaledDigits(long double magnitude, int decimals)
+// 18 significant digits the value is first written with. Built as bytes: a star's step formats
+// its numbers every time.
+std::string scaledDigits(long double magnitude, int decimals)
 {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.17Le", magnitude);
     // buffer: d.ddddddddddddddddde[+-]xx
-    QString digits;
+    char digits[sizeof buffer];
+    int count = 0;
     const char* p = buffer;
     for (; *p && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9')
-            digits += QLatin1Char(*p);
+            digits[count++] = *p;
     const int exponent = std::atoi(p + 1);
     // Digit k of `digits` has weight 10^(exponent - k); keep those with weight >= 10^-decimals.
     const int keep = exponent + decimals + 1;
     if (keep < 0)
-        return QStringLiteral("0");
+        return "0";
     if (keep == 0)
-        return digits[0] >= QLatin1Char('5') ? QStringLiteral("1") : QStringLiteral("0");
-    QString kept = digits.left(keep);
-    while (kept.size() < keep)
-        kept += QLatin1Char('0');
-    const bool roundUp = keep < digits.size() && digits[keep] >= QLatin1Char('5');
+        return digits[0] >= '5' ? "1" : "0";
+    std::string kept(digits, std::size_t(std::min(keep, count)));
+    kept.resize(std::size_t(keep), '0');
+    const bool roundUp = keep < count && digits[keep] >= '5';
     if (roundUp) {
-        int i = kept.size() - 1;
+        int i = int(kept.size()) - 1;
         for (; i >= 0; --i) {
-            if (kept[i] == QLatin1Char('9')) {
-                kept[i] = QLatin1Char('0');
+            if (kept[std::size_t(i)] == '9') {
+                kept[std::size_t(i)] = '0';
             } else {
-                kept[i] = QChar(kept[i].unicode() + 1);
+                ++kept[std::size_t(i)];
                 break;
             }
         }
         if (i < 0)
-            kept.prepend(QLatin1Char('1'));
+            kept.insert(kept.begin(), '1');
     }
     return kept;
 }
@@ -64,15 +67,18 @@ QString formatFloat(const QString& pattern, long double value)
     if (std::isinf(value))
         return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     const int decimals = decimalsOf(pattern);
-    QString digits = value == 0 ? QStringLiteral("0") : scaledDigits(std::fabs(value), decimals);
-    while (digits.size() < decimals + 1)
-        digits.prepend(QLatin1Char('0'));
-    const bool zero = digits.count(QLatin1Char('0')) == digits.size();
-    QString text = digits.left(digits.size() - decimals);
-    if (decimals > 0)
-        text += decimalSeparator() + digits.right(decimals);
+    std::string digits = value == 0 ? std::string("0") : scaledDigits(std::fabs(value), decimals);
+    if (digits.size() < std::size_t(decimals) + 1)
+        digits.insert(0, std::size_t(decimals) + 1 - digits.size(), '0');
+    const bool zero = digits.find_first_not_of('0') == std::string::npos;
+    const qsizetype whole = qsizetype(digits.size()) - decimals;
+    QString text;
+    text.reserve(qsizetype(digits.size()) + 2);
     if (value < 0 && !zero)
-        text.prepend(QLatin1Char('-'));
+        text += QLatin1Char('-');
+    text += QLatin1String(digits.data(), whole);
+    if (decimals > 0)
+        text += decimalSeparator() + QLatin1String(digits.data() + whole, decimals);
     return text;
 }
 

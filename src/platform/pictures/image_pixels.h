@@ -53,6 +53,27 @@ struct Other {
 
 } // namespace pixel_runs
 
+// Asks memory for the cache line at p. GCC 12 deletes a loop of __builtin_prefetch in some
+// inlined contexts, as if it did nothing; an instruction it must keep cannot be dropped.
+inline void prefetchLine(const uchar* p)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*p));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
+// Asks memory for the bytes first to last of a row, or for its first kilobyte when they reach
+// further: past that the reads are sequential, and the cache's own prefetching keeps up.
+inline void prefetchSpan(const uchar* line, qsizetype first, qsizetype last)
+{
+    const uchar* start = line + (first & ~qsizetype(63));
+    const qsizetype lines = std::min(qsizetype((line + last - start) / 64 + 1), qsizetype(16));
+    for (qsizetype i = 0; i < lines; ++i)
+        prefetchLine(start + 64 * i);
+}
+
 // The pixel values of one image as its canvas reads them: red + 256 green + 65536 blue, a
 // palette image through its colour table, -1 outside. Formats the pictures hold are read straight
 // from the buffer; any other goes through QImage. A view: the image must outlive it unchanged.
@@ -95,6 +116,20 @@ public:
         if (lastInside < x1)
             state = f(pixel_runs::Outside{}, lastInside + 1, x1, state);
         return state;
+    }
+
+    // Asks memory for row y from x0 up to x1 ahead of its reads. A box's rows lie a stride apart,
+    // where the cache's own prefetching does not follow, so a sum that asks for the rows a few
+    // ahead of the one it adds has their misses overlap with its additions.
+    void prefetchRow(int y, int x0, int x1) const
+    {
+        const int from = std::max(x0, 0);
+        const int to = std::min(x1, width_ - 1);
+        if (y < 0 || y >= height_ || from > to || layout_ == Layout::Other)
+            return;
+        const int bytes = layout_ == Layout::Rgb32 ? 4 : layout_ == Layout::Rgb888 ? 3 : 1;
+        prefetchSpan(bits_ + static_cast<qsizetype>(y) * stride_, qsizetype(from) * bytes,
+                     qsizetype(to) * bytes + bytes - 1);
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include <QGlyphRun>
@@ -43,7 +44,32 @@ void prefetchPixels(const QImage& image, const std::vector<QPoint>& points)
     const qsizetype stride = image.bytesPerLine();
     const int bytes = image.depth() / 8;
     for (const QPoint& p : points)
-        __builtin_prefetch(bits + qsizetype(p.y()) * stride + qsizetype(p.x()) * bytes);
+        prefetchLine(bits + qsizetype(p.y()) * stride + qsizetype(p.x()) * bytes);
+}
+
+// The pixels of a one-pixel line from `from` to `to` inside a width x height picture, by
+// Bresenham, stopping before the end pixel: a line leaves its end point to the line that starts there.
+void linePixels(QPoint from, QPoint to, int width, int height, std::vector<QPoint>& points)
+{
+    const int x = to.x(), y = to.y();
+    const int dx = std::abs(x - from.x()), sx = from.x() < x ? 1 : -1;
+    const int dy = -std::abs(y - from.y()), sy = from.y() < y ? 1 : -1;
+    int err = dx + dy;
+    int cx = from.x(), cy = from.y();
+    points.clear();
+    while (cx != x || cy != y) {
+        if (cx >= 0 && cy >= 0 && cx < width && cy < height)
+            points.emplace_back(cx, cy);
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            cx += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            cy += sy;
+        }
+    }
 }
 
 bool holdsBytes(const QImage& image)
@@ -266,6 +292,24 @@ void TBitmap::paint(const QRect& area, const std::function<void(QPainter&)>& pai
     paint(painter);
 }
 
+void TBitmap::prefetch(const QRect& area) const
+{
+    const QRect inside = area & image_.rect();
+    if (inside.isEmpty())
+        return;
+    const int bytes = image_.depth() / 8;
+    if (bytes == 0)
+        return;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        prefetchSpan(image_.constScanLine(y), qsizetype(inside.left()) * bytes,
+                     qsizetype(inside.right()) * bytes + bytes - 1);
+}
+
+void TBitmap::prefetch(const std::vector<QPoint>& points) const
+{
+    prefetchPixels(image_, points);
+}
+
 void TBitmap::setPixels(const std::vector<QPoint>& points, QRgb colour)
 {
     if (points.empty())
@@ -292,49 +336,164 @@ void TCanvas::textOut(int x, int y, const QString& text)
 {
     if (owner_.empty())
         return;
-    if (!font_)
-        font_ = canvasFont();
-    const QFont& font = *font_;
-    const QFontMetrics metrics(font);
+    const QFontMetrics metrics(font());
     const bool solid = brushStyle_ == BrushStyle::Solid;
-    if (measures_.size() >= 256 && !measures_.contains(text))
-        measures_.clear();
-    TextMeasures& measured = measures_[text];
-    // Only the measures the drawing uses are taken: the opaque box needs the advance, and an 8-bit
-    // picture, painted inside the area given, every pixel the glyphs may reach. Any other picture
-    // is painted whole.
+    TextMeasures& measured = measuresOf(text);
+    // Only the measures the drawing uses are taken: the opaque box needs the advance.
     if (solid && !measured.advance)
         measured.advance = metrics.horizontalAdvance(text);
     const QRect box = solid ? QRect(x, y, *measured.advance, metrics.height()) : QRect();
+    const QPoint baseline(x, y + metrics.ascent());
+    // Glyphs without anti-aliasing cover whole pixels in the pen colour: in opaque colours the
+    // text is those pixels, stored as a line's are, without a painter.
+    if (fontColor_.alpha() == 255 && (!solid || brushColor_.alpha() == 255) &&
+        textPixels(text, metrics, measured, baseline)) {
+        if (solid) {
+            std::vector<QPoint> filled;
+            const QRect inside = box & owner_.image().rect();
+            for (int py = inside.top(); py <= inside.bottom(); ++py)
+                for (int px = inside.left(); px <= inside.right(); ++px)
+                    filled.emplace_back(px, py);
+            owner_.setPixels(filled, brushColor_.rgb());
+        }
+        owner_.setPixels(textPoints_, fontColor_.rgb());
+        owner_.changed();
+        return;
+    }
+    // An 8-bit picture is painted inside the area given, every pixel the glyphs may reach; any
+    // other picture is painted whole.
     QRect area;
     if (owner_.paintsInsideArea()) {
         if (!measured.ink)
             measured.ink = metrics.boundingRect(text);
         // Rounded outward by a pixel.
-        const QRect ink = measured.ink->translated(x, y + metrics.ascent()).adjusted(-1, -1, 1, 1);
+        const QRect ink = measured.ink->translated(baseline).adjusted(-1, -1, 1, 1);
         area = solid ? ink | box : ink;
     }
-    // A number text needs no layout of its own: its glyphs stand at the sums of their advances.
-    const bool glyphs = numberRun(font, text);
     owner_.paint(area, [&](QPainter& painter) {
-        painter.setRenderHint(QPainter::TextAntialiasing, false);
         painter.setRenderHint(QPainter::Antialiasing, false);
         if (solid)
             painter.fillRect(box, brushColor_);
-        painter.setPen(fontColor_);
-        const QPoint baseline(x, y + metrics.ascent());
-        if (glyphs) {
-            QGlyphRun run;
-            run.setRawFont(glyphs_->font);
-            run.setGlyphIndexes(runIndexes_);
-            run.setPositions(runPositions_);
-            painter.drawGlyphRun(baseline, run);
-        } else {
-            painter.setFont(font);
-            painter.drawText(baseline, text);
-        }
+        paintGlyphs(painter, baseline, text, fontColor_);
     });
     owner_.changed();
+}
+
+void TCanvas::paintGlyphs(QPainter& painter, QPoint baseline, const QString& text, const QColor& colour)
+{
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setPen(colour);
+    // A number text needs no layout of its own: its glyphs stand at the sums of their advances.
+    if (numberRun(font(), text)) {
+        QGlyphRun run;
+        run.setRawFont(glyphs_->font);
+        run.setGlyphIndexes(runIndexes_);
+        run.setPositions(runPositions_);
+        painter.drawGlyphRun(baseline, run);
+    } else {
+        painter.setFont(font());
+        painter.drawText(baseline, text);
+    }
+}
+
+namespace {
+
+// What `paint` covers in black on white inside `frame` (pen position at 0, 0), with a margin of two
+// pixels: a pixel of another colour is an edge of anti-aliasing, and one on the outer ring may
+// have more beyond it; either leaves the coverage inexact.
+template <class Paint> Coverage paintedCoverage(QRect frame, Paint&& paint)
+{
+    Coverage coverage;
+    frame.adjust(-2, -2, 2, 2);
+    QImage scratch(frame.size(), QImage::Format_RGB32);
+    if (scratch.isNull())
+        return coverage;
+    scratch.fill(Qt::white);
+    {
+        QPainter painter(&scratch);
+        paint(painter, -frame.topLeft());
+    }
+    const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
+    bool exact = true;
+    for (int y = 0; y < scratch.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        for (int x = 0; x < scratch.width(); ++x) {
+            const QRgb p = line[x] | 0xff000000u;
+            if (p == white)
+                continue;
+            const bool ring = x == 0 || y == 0 || x == scratch.width() - 1 || y == scratch.height() - 1;
+            exact = exact && p == black && !ring;
+            coverage.pixels.emplace_back(x + frame.left(), y + frame.top());
+        }
+    }
+    coverage.exact = exact;
+    if (!exact)
+        coverage.pixels.clear();
+    return coverage;
+}
+
+} // namespace
+
+bool TCanvas::textPixels(const QString& text, const QFontMetrics& metrics, TextMeasures& measured, QPoint baseline)
+{
+    textPoints_.clear();
+    const QRect inside = owner_.image().rect();
+    const auto add = [&](const Coverage& coverage, QPoint at) {
+        for (const QPoint& p : coverage.pixels)
+            if (inside.contains(p + at))
+                textPoints_.push_back(p + at);
+        return coverage.exact;
+    };
+    if (numberRun(font(), text)) {
+        for (qsizetype i = 0; i < runSlots_.size(); ++i) {
+            const qreal pen = runPositions_[i].x();
+            const qreal whole = std::floor(pen);
+            if (!add(glyphCoverage(runSlots_[i], pen - whole, metrics), baseline + QPoint(int(whole), 0)))
+                return false;
+        }
+        return true;
+    }
+    if (!measured.coverage) {
+        if (!measured.ink)
+            measured.ink = metrics.boundingRect(text);
+        measured.coverage = paintedCoverage(
+            *measured.ink, [&](QPainter& painter, QPoint at) { paintGlyphs(painter, at, text, Qt::black); });
+    }
+    return add(*measured.coverage, baseline);
+}
+
+const Coverage& TCanvas::glyphCoverage(int slot, qreal fraction, const QFontMetrics& metrics)
+{
+    const auto [at, added] = glyphCoverage_.try_emplace({slot, fraction});
+    if (added) {
+        // Wide enough for any glyph of the font's height.
+        const int h = metrics.height();
+        const QRect frame(-h, -metrics.ascent(), 3 * h, h);
+        at->second = paintedCoverage(frame, [&](QPainter& painter, QPoint baseline) {
+            painter.setRenderHint(QPainter::TextAntialiasing, false);
+            painter.setPen(Qt::black);
+            QGlyphRun run;
+            run.setRawFont(glyphs_->font);
+            run.setGlyphIndexes({glyphs_->index[std::size_t(slot)]});
+            run.setPositions({QPointF(fraction, 0)});
+            painter.drawGlyphRun(baseline, run);
+        });
+    }
+    return at->second;
+}
+
+const QFont& TCanvas::font()
+{
+    if (!font_)
+        font_ = canvasFont();
+    return *font_;
+}
+
+TCanvas::TextMeasures& TCanvas::measuresOf(const QString& text)
+{
+    if (measures_.size() >= 256 && !measures_.contains(text))
+        measures_.clear();
+    return measures_[text];
 }
 
 bool TCanvas::numberRun(const QFont& font, const QString& text)
@@ -363,6 +522,7 @@ bool TCanvas::numberRun(const QFont& font, const QString& text)
         return false;
     runIndexes_.resize(text.size());
     runPositions_.resize(text.size());
+    runSlots_.resize(text.size());
     qreal pen = 0;
     int previous = -1;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -372,6 +532,7 @@ bool TCanvas::numberRun(const QFont& font, const QString& text)
         if (previous >= 0)
             pen += glyphs_->pair[std::size_t(previous)][std::size_t(slot)];
         runIndexes_[i] = glyphs_->index[std::size_t(slot)];
+        runSlots_[i] = slot;
         runPositions_[i] = QPointF(pen, 0);
         previous = slot;
     }
@@ -384,29 +545,29 @@ void TCanvas::lineTo(int x, int y)
     penPos_ = QPoint(x, y);
     if (owner_.empty())
         return;
-    // Bresenham from the pen position, stopping before the end pixel: a line leaves its end point
-    // to the line that starts there.
-    const int dx = std::abs(x - from.x()), sx = from.x() < x ? 1 : -1;
-    const int dy = -std::abs(y - from.y()), sy = from.y() < y ? 1 : -1;
-    int err = dx + dy;
-    int cx = from.x(), cy = from.y();
-    std::vector<QPoint>& points = linePoints_;
-    points.clear();
-    while (cx != x || cy != y) {
-        if (cx >= 0 && cy >= 0 && cx < owner_.width() && cy < owner_.height())
-            points.emplace_back(cx, cy);
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            cx += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            cy += sy;
-        }
-    }
-    owner_.setPixels(points, penColor_.rgb());
+    linePixels(from, penPos_, owner_.width(), owner_.height(), linePoints_);
+    owner_.setPixels(linePoints_, penColor_.rgb());
     owner_.changed();
+}
+
+void TCanvas::prefetchTextOut(int x, int y, const QString& text)
+{
+    if (owner_.empty())
+        return;
+    const QFontMetrics metrics(font());
+    TextMeasures& measured = measuresOf(text);
+    if (!measured.advance)
+        measured.advance = metrics.horizontalAdvance(text);
+    // Glyphs may reach a pixel past their box.
+    owner_.prefetch(QRect(x, y, *measured.advance, metrics.height()).adjusted(-1, -1, 1, 1));
+}
+
+void TCanvas::prefetchLine(QPoint from, QPoint to)
+{
+    if (owner_.empty())
+        return;
+    linePixels(from, to, owner_.width(), owner_.height(), linePoints_);
+    owner_.prefetch(linePoints_);
 }
 
 void TCanvas::draw(int x, int y, const TBitmap& source)

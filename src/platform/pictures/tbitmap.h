@@ -3,6 +3,7 @@
 #include <array>
 #include <bitset>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,6 +30,13 @@ struct NumberGlyphs {
     std::array<quint32, 13> index{};
     // The advance of glyph a when glyph b follows it: pair[a][b].
     std::array<std::array<qreal, 13>, 13> pair{};
+};
+
+// The pixels a drawing in the pen colour covers, from the pen position on the baseline; exact
+// when the drawing paints these whole and nothing else (glyphs without anti-aliasing).
+struct Coverage {
+    bool exact = false;
+    std::vector<QPoint> pixels;
 };
 
 // The drawing surface of a bitmap. Its settings (font colour, brush, pen and pen position) belong
@@ -59,6 +67,11 @@ public:
     // Unscaled, cut at this bitmap's edges.
     void draw(int x, int y, const TBitmap& source);
 
+    // Ask memory for the pixels textOut(x, y, text) and a line from `from` to `to` will draw, so a
+    // drawing on pixels out of the cache waits for them once, in parallel, while other work goes on.
+    void prefetchTextOut(int x, int y, const QString& text);
+    void prefetchLine(QPoint from, QPoint to);
+
 private:
     TBitmap& owner_;
     QColor fontColor_ = Qt::black;
@@ -76,8 +89,23 @@ private:
         std::optional<int> advance;
         // The glyphs' boxes from the pen position on the baseline.
         std::optional<QRect> ink;
+        // Of a text drawn through its layout.
+        std::optional<Coverage> coverage;
     };
     QHash<QString, TextMeasures> measures_;
+    // Each number glyph's coverage by its slot and the fraction of a pixel its pen position lies
+    // past a whole one: a glyph covers the same pixels wherever a whole number of pixels takes it.
+    std::map<std::pair<int, qreal>, Coverage> glyphCoverage_;
+    // The pixels of the last text inside the bitmap, kept so a text needs no new memory.
+    std::vector<QPoint> textPoints_;
+    const QFont& font();
+    TextMeasures& measuresOf(const QString& text);
+    // Fills textPoints_ with the pixels the text covers with its pen position at `baseline`;
+    // false when they are not exactly what drawing it paints.
+    bool textPixels(const QString& text, const QFontMetrics& metrics, TextMeasures& measured, QPoint baseline);
+    const Coverage& glyphCoverage(int slot, qreal fraction, const QFontMetrics& metrics);
+    // The text's glyphs in `colour` with the pen position at `baseline`, as textOut draws them.
+    void paintGlyphs(QPainter& painter, QPoint baseline, const QString& text, const QColor& colour);
     // The glyph of each character of number texts and its advance before each other one (kerning
     // is pairwise), taken once from the font: a text made of them alone is drawn from
     // these, pixel for pixel as a laid-out text.
@@ -85,6 +113,7 @@ private:
     // The glyphs of the last text made of them and their pen positions from its start.
     QList<quint32> runIndexes_;
     QList<QPointF> runPositions_;
+    QList<int> runSlots_;
     // Fills the two lists for `text`; false when a character of it is not one of the number glyphs.
     bool numberRun(const QFont& font, const QString& text);
 };
@@ -126,6 +155,9 @@ public:
     bool paintsInsideArea() const;
     // The given points inside the bitmap set to one opaque colour, on pixels kept the same way.
     void setPixels(const std::vector<QPoint>& points, QRgb colour);
+    // Asks memory for the pixels of an area (its first kilobyte a row) or of points inside the bitmap.
+    void prefetch(const QRect& area) const;
+    void prefetch(const std::vector<QPoint>& points) const;
     // Called after every drawing, so a picture showing this bitmap repaints.
     void setOnChange(std::function<void()> f) { onChange_ = std::move(f); }
     void changed()
