@@ -6,9 +6,11 @@
 // next to that loop with a plain program's drawing of the star. The box moves across the picture between
 // iterations, so no side reads from a warm cache. Then the first star after an opening, whose
 // drawing needs a copy of the picture, next to one memcpy of the picture into a buffer in use.
-// Every time is a median of repetitions; the ratios and the nanoseconds per pixel come last.
+// Every time is a median of five repetitions, run in a random order among the others'; the
+// ratios and the nanoseconds per pixel come last.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -239,25 +241,27 @@ std::string name(const std::string& what, const Kind& kind, int side = 0)
 
 void configure(benchmark::internal::Benchmark* b, double minTime)
 {
-    b->Unit(benchmark::kMillisecond)->MinTime(minTime)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+    b->Unit(benchmark::kMillisecond)->MinTime(minTime)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 }
 
 void registerAll()
 {
     for (const Kind& kind : kinds)
         for (int side : sides) {
+            // A 4000-pixel box takes about 20 ms: a repetition of a few iterations would be one sample.
+            const double minTime = side >= 4000 ? 0.4 : 0.1;
             for (const auto& s : steps)
                 configure(benchmark::RegisterBenchmark(name(s.name, kind, side).c_str(), ours, kind, side, s.step),
-                          0.1);
+                          minTime);
             for (const auto& s : steps)
                 configure(benchmark::RegisterBenchmark(name(s.limit, kind, side).c_str(), rawLoop, kind, side, s.step),
-                          0.1);
+                          minTime);
             for (const auto& s : steps)
                 if (s.plain)
                     configure(benchmark::RegisterBenchmark(name(s.plain, kind, side).c_str(), plainDrawing, kind, side,
                                                            s.step),
-                              0.1);
-            configure(benchmark::RegisterBenchmark(name("Memcpy", kind, side).c_str(), memcpyBox, kind, side), 0.1);
+                              minTime);
+            configure(benchmark::RegisterBenchmark(name("Memcpy", kind, side).c_str(), memcpyBox, kind, side), minTime);
         }
     for (const Kind& kind : kinds) {
         configure(benchmark::RegisterBenchmark(name("FirstTotalIntegration", kind).c_str(), firstStar, kind,
@@ -273,7 +277,19 @@ void registerAll()
 int main(int argc, char** argv)
 {
     registerAll();
-    return runOffscreen(argc, argv, [](RatioReporter& reporter) {
+    // The repetitions of every benchmark run in a random order among all the others', so a change
+    // in the machine's state during the run (its clock, what else it runs) falls on one repetition
+    // of many benchmarks, which the medians leave out, rather than on every repetition of a few.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    const bool given = std::any_of(args.begin(), args.end(), [](const char* a) {
+        return std::strncmp(a, "--benchmark_enable_random_interleaving", 38) == 0;
+    });
+    if (!given)
+        args.push_back(interleaving.data());
+    int count = int(args.size());
+    args.push_back(nullptr);
+    return runOffscreen(count, args.data(), [](RatioReporter& reporter) {
         forms.clear();
         const double megapixels = double(starfield::width) * starfield::height;
         std::printf("\nns per pixel: ours, raw loop, memcpy of the box's rows\n");
