@@ -436,6 +436,26 @@ TEST(Drawing, WithoutMemoryForItsCopyABitmapRaisesAndStaysAsItWas)
         }
 }
 
+TEST(Drawing, ATextWhoseSecondColourFindsNoEntryLeavesTheBoxUndrawnWhenMemoryRunsOut)
+{
+    // Pixels of its own holding 255 of 256 entries, none white or black: the box's white would
+    // take the last one, the glyphs' black finds none, and the 32-bit copy is refused.
+    QImage picture(16, 16, QImage::Format_Indexed8);
+    QList<QRgb> table;
+    for (int i = 0; i < 256; ++i)
+        table.append(qRgb(i, 128, 255 - i));
+    picture.setColorTable(table);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            picture.setPixel(x, y, uint((x + 16 * y) % 255));
+    TBitmap bitmap;
+    bitmap.setImage(picture.copy());
+    const RefuseLargeImages refused;
+    EXPECT_THROW(bitmap.canvas()->textOut(2, 1, QStringLiteral("12,5")), EOutOfResources);
+    EXPECT_EQ(bitmap.image().colorTable(), picture.colorTable());
+    EXPECT_EQ(bitmap.image(), picture);
+}
+
 TEST(LargeImages, ALargeColourJpegDecodesAsDjpegDecodesIt)
 {
     QTemporaryDir dir;

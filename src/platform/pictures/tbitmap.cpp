@@ -250,28 +250,17 @@ bool TBitmap::paintBytes(const QRect& area, const std::function<void(QPainter&)>
         painter.translate(-area.topLeft());
         paint(painter);
     }
-    std::vector<QRgb>& drawn = drawn_;
-    std::vector<ByteStore>& stores = stores_;
-    drawn.clear();
-    stores.clear();
-    // A drawing paints runs of few colours: the last one's place is kept at hand.
+    drawn_.clear();
+    stores_.clear();
     int last = -1;
     for (int y = 0; y < area.height(); ++y) {
         const uchar* in = image_.constScanLine(area.top() + y) + area.left();
         const QRgb* painted = reinterpret_cast<const QRgb*>(part.constScanLine(y));
-        for (int x = 0; x < area.width(); ++x) {
-            if (painted[x] == colours[in[x]])
-                continue;
-            if (last < 0 || painted[x] != drawn[std::size_t(last)]) {
-                const auto found = std::find(drawn.begin(), drawn.end(), painted[x]);
-                last = int(found - drawn.begin());
-                if (found == drawn.end())
-                    drawn.push_back(painted[x]);
-            }
-            stores.push_back({QPoint(area.left() + x, area.top() + y), last});
-        }
+        for (int x = 0; x < area.width(); ++x)
+            if (painted[x] != colours[in[x]])
+                stores_.push_back({QPoint(area.left() + x, area.top() + y), drawnPlace(painted[x], last)});
     }
-    return storeBytes(drawn, stores);
+    return storeBytes(drawn_, stores_);
 }
 
 bool TBitmap::paintsInsideArea() const
@@ -310,26 +299,51 @@ void TBitmap::prefetch(const std::vector<QPoint>& points) const
     prefetchPixels(image_, points);
 }
 
-void TBitmap::setPixels(const std::vector<QPoint>& points, QRgb colour)
+int TBitmap::drawnPlace(QRgb colour, int& last)
+{
+    if (last < 0 || drawn_[std::size_t(last)] != colour) {
+        const auto found = std::find(drawn_.begin(), drawn_.end(), colour);
+        last = int(found - drawn_.begin());
+        if (found == drawn_.end())
+            drawn_.push_back(colour);
+    }
+    return last;
+}
+
+template <class ColourOf> void TBitmap::storePixels(const std::vector<QPoint>& points, ColourOf colourOf)
 {
     if (points.empty())
         return;
-    const QRgb opaque = qRgb(qRed(colour), qGreen(colour), qBlue(colour));
     prefetchPixels(image_, points);
     if (holdsBytes(image_)) {
-        // A pixel that already reads as the colour keeps its byte.
+        // A pixel that already reads as its colour keeps its byte.
         const std::array<QRgb, 256>& colours = byteColours();
         stores_.clear();
-        for (const QPoint& p : points)
+        drawn_.clear();
+        int last = -1;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const QRgb c = colourOf(i);
+            const QRgb opaque = qRgb(qRed(c), qGreen(c), qBlue(c));
+            const QPoint& p = points[i];
             if (colours[image_.constScanLine(p.y())[p.x()]] != opaque)
-                stores_.push_back({p, 0});
-        drawn_.assign(1, opaque);
+                stores_.push_back({p, drawnPlace(opaque, last)});
+        }
         if (storeBytes(drawn_, stores_))
             return;
     }
     QImage& image = ownImage();
-    for (const QPoint& p : points)
-        storePixel(image, p.x(), p.y(), colour);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        storePixel(image, points[i].x(), points[i].y(), colourOf(i));
+}
+
+void TBitmap::setPixels(const std::vector<QPoint>& points, QRgb colour)
+{
+    storePixels(points, [colour](std::size_t) { return colour; });
+}
+
+void TBitmap::setPixels(const std::vector<QPoint>& points, const std::vector<QRgb>& colours)
+{
+    storePixels(points, [&colours](std::size_t i) { return colours[i]; });
 }
 
 void TCanvas::textOut(int x, int y, const QString& text)
@@ -348,15 +362,10 @@ void TCanvas::textOut(int x, int y, const QString& text)
     // text is those pixels, stored as a line's are, without a painter.
     if (fontColor_.alpha() == 255 && (!solid || brushColor_.alpha() == 255) &&
         textPixels(text, metrics, measured, baseline)) {
-        if (solid) {
-            std::vector<QPoint> filled;
-            const QRect inside = box & owner_.image().rect();
-            for (int py = inside.top(); py <= inside.bottom(); ++py)
-                for (int px = inside.left(); px <= inside.right(); ++px)
-                    filled.emplace_back(px, py);
-            owner_.setPixels(filled, brushColor_.rgb());
-        }
-        owner_.setPixels(textPoints_, fontColor_.rgb());
+        if (solid)
+            storeOnBox(box);
+        else
+            owner_.setPixels(textPoints_, fontColor_.rgb());
         owner_.changed();
         return;
     }
@@ -377,6 +386,30 @@ void TCanvas::textOut(int x, int y, const QString& text)
         paintGlyphs(painter, baseline, text, fontColor_);
     });
     owner_.changed();
+}
+
+void TCanvas::storeOnBox(const QRect& box)
+{
+    // The box's pixels that no glyph covers take the brush colour, in the same drawing as the
+    // glyphs, so an 8-bit picture either finds entries for both or turns 32-bit before either.
+    // The box comes first, as it is painted first.
+    const QRect filled = box & owner_.image().rect();
+    std::vector<bool> covered(std::size_t(std::max(0, filled.width() * filled.height())), false);
+    const auto place = [&](QPoint p) {
+        return std::size_t((p.y() - filled.top()) * filled.width() + (p.x() - filled.left()));
+    };
+    for (const QPoint& p : textPoints_)
+        if (filled.contains(p))
+            covered[place(p)] = true;
+    boxPoints_.clear();
+    for (int py = filled.top(); py <= filled.bottom(); ++py)
+        for (int px = filled.left(); px <= filled.right(); ++px)
+            if (!covered[place(QPoint(px, py))])
+                boxPoints_.emplace_back(px, py);
+    textColours_.assign(boxPoints_.size(), brushColor_.rgb());
+    textColours_.resize(boxPoints_.size() + textPoints_.size(), fontColor_.rgb());
+    boxPoints_.insert(boxPoints_.end(), textPoints_.begin(), textPoints_.end());
+    owner_.setPixels(boxPoints_, textColours_);
 }
 
 void TCanvas::paintGlyphs(QPainter& painter, QPoint baseline, const QString& text, const QColor& colour)

@@ -96,8 +96,12 @@ private:
     // Each number glyph's coverage by its slot and the fraction of a pixel its pen position lies
     // past a whole one: a glyph covers the same pixels wherever a whole number of pixels takes it.
     std::map<std::pair<int, qreal>, Coverage> glyphCoverage_;
-    // The pixels of the last text inside the bitmap, kept so a text needs no new memory.
+    // The pixels of the last text inside the bitmap and their colours, kept so a text needs no new memory.
     std::vector<QPoint> textPoints_;
+    std::vector<QPoint> boxPoints_;
+    std::vector<QRgb> textColours_;
+    // Stores the text's pixels and, where no glyph covers it, the brush on the opaque box.
+    void storeOnBox(const QRect& box);
     const QFont& font();
     TextMeasures& measuresOf(const QString& text);
     // Fills textPoints_ with the pixels the text covers with its pen position at `baseline`;
@@ -155,6 +159,9 @@ public:
     bool paintsInsideArea() const;
     // The given points inside the bitmap set to one opaque colour, on pixels kept the same way.
     void setPixels(const std::vector<QPoint>& points, QRgb colour);
+    // Each point set to its own colour, colours[i] at points[i], in one drawing: 8-bit pixels stay
+    // 8-bit only if every colour finds an entry. A point appears once or always in one colour.
+    void setPixels(const std::vector<QPoint>& points, const std::vector<QRgb>& colours);
     // Asks memory for the pixels of an area (its first kilobyte a row) or of points inside the bitmap.
     void prefetch(const QRect& area) const;
     void prefetch(const std::vector<QPoint>& points) const;
@@ -184,6 +191,11 @@ private:
     bool storeBytes(const std::vector<QRgb>& colours, const std::vector<ByteStore>& stores);
     // The 32-bit colour each byte of an 8-bit image reads as, made once per colour table.
     const std::array<QRgb, 256>& byteColours();
+    // The place of `colour` in drawn_, added when new; `last`, the place found before, is tried
+    // first, since a drawing's runs are of few colours.
+    int drawnPlace(QRgb colour, int& last);
+    // setPixels with the colour of point i given by colourOf(i).
+    template <class ColourOf> void storePixels(const std::vector<QPoint>& points, ColourOf colourOf);
 
     QImage image_;
     // For an 8-bit palette image of pixels of its own: entries that no pixel holds and no drawing
