@@ -27,7 +27,7 @@ template <class Pixel, class T, class F> T foldRow(Pixel& pixel, int y, int x0, 
 
 // Rows of a box asked of memory ahead of the row a sum adds, by readers that can ask: enough to
 // cover a memory access with the additions of the rows between.
-inline constexpr int rowsAhead = 16;
+inline constexpr int rowsAhead = 8;
 
 template <class Pixel> void prefetchRow(Pixel& pixel, int y, int x0, int x1)
 {
