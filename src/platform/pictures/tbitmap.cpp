@@ -354,9 +354,7 @@ void TCanvas::textOut(int x, int y, const QString& text)
     const bool solid = brushStyle_ == BrushStyle::Solid;
     TextMeasures& measured = measuresOf(text);
     // Only the measures the drawing uses are taken: the opaque box needs the advance.
-    if (solid && !measured.advance)
-        measured.advance = metrics.horizontalAdvance(text);
-    const QRect box = solid ? QRect(x, y, *measured.advance, metrics.height()) : QRect();
+    const QRect box = solid ? QRect(x, y, advanceOf(text, metrics, measured), metrics.height()) : QRect();
     const QPoint baseline(x, y + metrics.ascent());
     // Glyphs without anti-aliasing cover whole pixels in the pen colour: in opaque colours the
     // text is those pixels, stored as a line's are, without a painter.
@@ -522,6 +520,13 @@ const QFont& TCanvas::font()
     return *font_;
 }
 
+int TCanvas::advanceOf(const QString& text, const QFontMetrics& metrics, TextMeasures& measured)
+{
+    if (!measured.advance)
+        measured.advance = metrics.horizontalAdvance(text);
+    return *measured.advance;
+}
+
 TCanvas::TextMeasures& TCanvas::measuresOf(const QString& text)
 {
     if (measures_.size() >= 256 && !measures_.contains(text))
@@ -588,11 +593,13 @@ void TCanvas::prefetchTextOut(int x, int y, const QString& text)
     if (owner_.empty())
         return;
     const QFontMetrics metrics(font());
-    TextMeasures& measured = measuresOf(text);
-    if (!measured.advance)
-        measured.advance = metrics.horizontalAdvance(text);
+    // A number text reaches no further than a glyph's width, at most the font's height, past its
+    // last pen position: found without laying the text out, as a star's text is new each time.
+    const int width = text.isEmpty()            ? 0
+                      : numberRun(font(), text) ? int(std::ceil(runPositions_.back().x())) + metrics.height()
+                                                : advanceOf(text, metrics, measuresOf(text));
     // Glyphs may reach a pixel past their box.
-    owner_.prefetch(QRect(x, y, *measured.advance, metrics.height()).adjusted(-1, -1, 1, 1));
+    owner_.prefetch(QRect(x, y, width, metrics.height()).adjusted(-1, -1, 1, 1));
 }
 
 void TCanvas::prefetchLine(QPoint from, QPoint to)

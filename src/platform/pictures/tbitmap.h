@@ -104,6 +104,7 @@ private:
     void storeOnBox(const QRect& box);
     const QFont& font();
     TextMeasures& measuresOf(const QString& text);
+    int advanceOf(const QString& text, const QFontMetrics& metrics, TextMeasures& measured);
     // Fills textPoints_ with the pixels the text covers with its pen position at `baseline`;
     // false when they are not exactly what drawing it paints.
     bool textPixels(const QString& text, const QFontMetrics& metrics, TextMeasures& measured, QPoint baseline);
